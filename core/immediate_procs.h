@@ -1,0 +1,3 @@
+// Declarations of every procedure the fixed dispatch tables hold.
+#pragma once
+#include "vevuror/dispatch.h"
