@@ -237,3 +237,9 @@ void TestContext::destroy() {
 }
 
 }  // namespace fixture
+
+namespace {
+// Plays process attach: the live table holds the no-context procedures before
+// anything else runs.
+[[maybe_unused]] const bool kProcessAttached = (__glSetNoContextDispatch(), true);
+}  // namespace
