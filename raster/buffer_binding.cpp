@@ -61,7 +61,16 @@ void __glInitAncillaryBuffer(AncillaryBuffer* buffer) {
 }
 
 void __glBindSharedBuffer(AncillaryBuffer* buffer, SharedBuffer* shared, RenderContext* ctx) {
-  if (shared->update != nullptr || shared->base != nullptr) copyGeometry(buffer, shared);
+  if (shared->update != nullptr || shared->base != nullptr) {
+    copyGeometry(buffer, shared);
+  } else {
+    // The memory a record last pointed at belongs to the drawable it was bound
+    // to before; this drawable's buffer gets its own at the first resize.
+    buffer->width = buffer->height = 0;
+    buffer->base = nullptr;
+    buffer->allocatedBytes = 0;
+    buffer->bytesPerRow = buffer->pixelsPerRow = 0;
+  }
   buffer->shared = shared;
   buffer->owner = ctx;
 }
