@@ -41,15 +41,19 @@ constexpr DispatchTable noContextTable() {
       {nullptr, nullptr}};
 }
 
+// The EXT and GL 1.1 forms of these commands are one procedure in every table.
+constexpr void shareExtensionForms(DispatchTable& t) {
+  t.glArrayElementEXT = t.glArrayElement;
+  t.glDrawArraysEXT = t.glDrawArrays;
+  t.glGetPointervEXT = t.glGetPointerv;
+}
+
 constexpr DispatchTable immediateTable() {
   DispatchTable t = noContextTable();
 #define IMMEDIATE(command, procedure) t.command = procedure;
 #include "core/immediate_procs.def"
 #undef IMMEDIATE
-  // The EXT and GL 1.1 forms of these commands are one procedure.
-  t.glArrayElementEXT = t.glArrayElement;
-  t.glDrawArraysEXT = t.glDrawArrays;
-  t.glGetPointervEXT = t.glGetPointerv;
+  shareExtensionForms(t);
   return t;
 }
 
@@ -62,9 +66,7 @@ constexpr DispatchTable compileTable() {
 #define COMPILE(command, procedure) t.command = procedure;
 #include "core/compile_procs.def"
 #undef COMPILE
-  t.glArrayElementEXT = t.glArrayElement;
-  t.glDrawArraysEXT = t.glDrawArrays;
-  t.glGetPointervEXT = t.glGetPointerv;
+  shareExtensionForms(t);
   return t;
 }
 
