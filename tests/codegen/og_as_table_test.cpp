@@ -14,7 +14,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -498,21 +497,34 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
-// objdump's lines: offset -> normalised instruction text.
+// objdump's lines ("  offset:<tab>bytes<tab>instruction"): offset ->
+// instruction text with single spaces. The operand size that a register
+// operand fixes is dropped: objdump names it for the ModRM forms and not for
+// the accumulator forms.
 std::map<uint32_t, std::string> Disassembly(const std::string& path) {
   std::map<uint32_t, std::string> lines;
   std::istringstream in(ReadFile(path));
   std::string line;
-  static const std::regex pattern(R"(^\s*([0-9a-f]+):\t[0-9a-f ]+\t(.*)$)");
-  std::smatch m;
   while (std::getline(in, line)) {
-    if (!std::regex_match(line, m, pattern)) continue;
-    // The operand size that a register operand fixes is not compared: objdump
-    // names it for ModRM forms and not for the accumulator forms.
-    std::string text = std::regex_replace(m[2].str(), std::regex(R"(\s+)"), " ");
-    text = std::regex_replace(text, std::regex(R"((BYTE|WORD|DWORD) PTR )"), "");
+    size_t colon = line.find(":\t");
+    if (colon == std::string::npos) continue;
+    size_t tab = line.find('\t', colon + 2);
+    if (tab == std::string::npos) continue;
+    std::string offset = line.substr(0, colon);
+    size_t first = offset.find_first_not_of(' ');
+    if (first == std::string::npos || offset.find_first_not_of("0123456789abcdef", first) != std::string::npos) continue;
+    std::string text;
+    for (char c : line.substr(tab + 1)) {
+      if (c == ' ' || c == '\t') {
+        if (!text.empty() && text.back() != ' ') text += ' ';
+      } else {
+        text += c;
+      }
+    }
     while (!text.empty() && text.back() == ' ') text.pop_back();
-    lines[static_cast<uint32_t>(std::stoul(m[1].str(), nullptr, 16))] = text;
+    for (const char* size : {"BYTE PTR ", "DWORD PTR ", "WORD PTR "})
+      for (size_t at; (at = text.find(size)) != std::string::npos;) text.erase(at, std::strlen(size));
+    lines[static_cast<uint32_t>(std::stoul(offset.substr(first), nullptr, 16))] = text;
   }
   return lines;
 }

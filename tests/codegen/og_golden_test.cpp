@@ -6,6 +6,8 @@ using namespace ogtest;
 
 namespace {
 
+OgNode* M() { return mem(ebx(), 4); }
+
 #define EXPECT_BYTES(build, ...) EXPECT_EQ(Hex(EncodeOne([&] { return build; })), Hex(Bytes{__VA_ARGS__}))
 
 TEST(OgNodes, ResetRewindsThePool) {
@@ -129,6 +131,57 @@ TEST(OgGolden, OtherEdgeCases) {
   EXPECT_BYTES(__glOgTest(dl(), imm(128)), 0xF6, 0xC2, 0x80);
   EXPECT_BYTES(__glOgPush(imm(7)), 0x68, 0x07, 0x00, 0x00, 0x00);
   EXPECT_BYTES(__glOgShl(eax(), imm(4)), 0xC1, 0xE0, 0x04);
+}
+
+TEST(OgGolden, EncodingProcedures) {
+  Room room(64);
+  room.Begin();
+  uint8_t* out = room.start();
+  out = __glOgEncodeModRM(out, 2, mem(esp(), 8));                       // /2 [esp + 8]
+  out = __glOgEncodeAlu(out, 0x81, 0x03, 0x01, 0, ebx(), imm(300));     // add ebx, 300
+  out = __glOgEncodeAlu(out, 0x81, 0x2B, 0x29, 5, cl(), bh());          // sub cl, bh
+  out = __glOgEncodeFpu(out, 0xD9, 0xC0, 0xD9, 0, st(3));               // fld st(3)
+  out = __glOgEncodeFpu(out, 0xD9, 0xC0, 0xD9, 3, mem(edi(), 4));       // fstp [edi + 4]
+  OgNode* label = __glOgNewShortLabel();
+  __glOgBindLabel(label, room.start());
+  out = __glOgEncodeJcc(out, 0x74, label);                             // je back
+  out = __glOgEncodeJmp(out, label);                                   // jmp back
+  EXPECT_EQ(Hex(Bytes(room.start(), out)),
+            "54 24 08 81 C3 2C 01 00 00 28 F9 D9 C3 D9 5F 04 74 EE EB EC");
+  EXPECT_EQ(__glOgFinish(), 1);
+  // They refuse like __glOgEmit.
+  uint8_t* at = out;
+  EXPECT_EQ(__glOgEncodeJcc(out, 0x0F, label), at);
+  EXPECT_EQ(__glOgError(), kOgErrorUnsupported);
+  room.Begin();
+  EXPECT_EQ(__glOgEncodeAlu(room.start(), 0x81, 0x03, 0x01, 0, M(), M()), room.start());
+  EXPECT_EQ(__glOgError(), kOgErrorUnsupported);
+  room.Begin();
+  EXPECT_EQ(__glOgEncodeModRM(room.start(), 0, imm(3)), room.start());
+  EXPECT_EQ(__glOgError(), kOgErrorUnsupported);
+  room.Begin();
+  EXPECT_EQ(__glOgEncodeFpu(room.start(), 0xD9, 0xC0, 0xD9, 0, eax()), room.start());
+  EXPECT_EQ(__glOgError(), kOgErrorUnsupported);
+  EXPECT_EQ(Hex(Bytes(room.start(), out)), "54 24 08 81 C3 2C 01 00 00 28 F9 D9 C3 D9 5F 04 74 EE EB EC");
+  EXPECT_TRUE(room.CanariesIntact());
+}
+
+TEST(OgGolden, OperandTests) {
+  __glOgReset();
+  EXPECT_TRUE(__glOgIsReg32(eax()));
+  EXPECT_FALSE(__glOgIsReg32(al()));
+  EXPECT_TRUE(__glOgIsReg8(bh()));
+  EXPECT_TRUE(__glOgIsReg(cl()));
+  EXPECT_TRUE(__glOgIsReg(edi()));
+  EXPECT_FALSE(__glOgIsReg(st(0)));
+  EXPECT_TRUE(__glOgIsImm(imm(1000)));
+  EXPECT_TRUE(__glOgIsImm8(imm(-128)));
+  EXPECT_TRUE(__glOgIsImm8(imm(127)));
+  EXPECT_FALSE(__glOgIsImm8(imm(128)));
+  EXPECT_FALSE(__glOgIsImm8(imm(-129)));
+  EXPECT_FALSE(__glOgIsImm(nullptr));
+  const uint8_t expect[9] = {0, 0, 1, 1, 2, 2, 2, 2, 3};
+  for (int s = 0; s <= 8; ++s) EXPECT_EQ(__glOgScaleBits[s], expect[s]);
 }
 
 TEST(OgGolden, ShiftByZeroWritesNothing) {

@@ -53,6 +53,7 @@ const Refusal kUnsupported[] = {
     {"mov r32(9), eax", [] { return __glOgMov(Bad32(), eax()); }},
     {"mov eax, r32(9)", [] { return __glOgMov(eax(), Bad32()); }},
     // push, pop, inc, dec: ah, ch, dh, bh do not stand for esp, ebp, esi, edi.
+    {"inc ah", [] { return __glOgInc(ah()); }},
     {"push ah", [] { return __glOgPush(ah()); }},
     {"pop ch", [] { return __glOgPop(ch()); }},
     {"inc dh", [] { return __glOgInc(dh()); }},
