@@ -149,7 +149,7 @@ enum OgRegisterIndex : int32_t {
 
 extern "C" {
 
-// ---- Pool and operands (Part 7.101) ----
+// ---- Pool and operands ----
 
 extern OgNode __glOgNodePool[kOgNodePoolSize];
 extern OgNode* __glOgNodeCursor;
@@ -254,7 +254,7 @@ int32_t __glOgError();
 // else 0 (and a referenced label left unbound becomes the error).
 int32_t __glOgFinish();
 
-// ---- Encoder (Part 7.102) ----
+// ---- Encoder ----
 
 // Encodes instruction at out and returns the end of its bytes; a refused
 // instruction writes nothing and returns out. Bytes of a displacement that
