@@ -1,6 +1,8 @@
 // The procedures and buffers a context receives at its first make-current.
 #include "core/perf_histogram.h"
+#include "raster/blend.h"
 #include "raster/buffer_binding.h"
+#include "raster/rgba_color_buffer.h"
 #include "vevuror/render_context.h"
 
 namespace {
@@ -15,6 +17,10 @@ void defaultFinish(RenderContext*) {}
 void beginIgnoringVertices(RenderContext* ctx) { ctx->vertexProc = kNop; }
 
 void initColorBuffer(RenderContext* ctx, ColorBuffer* buffer) {
+  if (ctx->modes.rgbaMode) {
+    __glInitRGBAColorBuffer(buffer, ctx);
+    return;
+  }
   __glInitAncillaryBuffer(&buffer->head);
   __glInitColorBufferChannels(buffer, &ctx->modes);
 }
@@ -45,6 +51,7 @@ void __glInstallDefaultProcs(RenderContext* ctx) {
   for (size_t i = 0; i < sizeof(PickProcs) / sizeof(ContextProc); ++i) words[i] = kNop;
   p.callValidate = __glCallValidate;
   p.validate = __glValidate;
+  p.blend = __glPickBlendProcs;
 
   ctx->flushProc = defaultFlush;
   ctx->finishProc = defaultFinish;
@@ -57,6 +64,7 @@ void __glInstallDefaultProcs(RenderContext* ctx) {
 void __glSetDefaultState(RenderContext* ctx) {
   ctx->renderMode = GL_RENDER;
   ctx->error = GL_NO_ERROR;
+  __glSetDefaultFragmentOpState(ctx);
   __glNopInitHook(ctx);
 }
 }

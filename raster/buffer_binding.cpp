@@ -78,6 +78,10 @@ void __glBindSharedBuffer(AncillaryBuffer* buffer, SharedBuffer* shared, RenderC
 void __glDetachBuffer(AncillaryBuffer* buffer, RenderContext*) { buffer->owner = nullptr; }
 
 void __glResizeAncillaryBuffer(AncillaryBuffer* buffer, int32_t width, int32_t height) {
+  __glResizeAncillaryBufferPitch(buffer, width, height, buffer->elementSize * width);
+}
+
+void __glResizeAncillaryBufferPitch(AncillaryBuffer* buffer, int32_t width, int32_t height, int32_t bytesPerRow) {
   SharedBuffer* shared = buffer->shared;
   DrawableBuffers* drawable = buffer->owner->drawable;
   if (shared->update != nullptr) {
@@ -91,23 +95,32 @@ void __glResizeAncillaryBuffer(AncillaryBuffer* buffer, int32_t width, int32_t h
     deriveRowGeometry(buffer);
     return;
   }
-  const int32_t need = buffer->elementSize * height * width;
+  const int32_t need = width > 0 && height > 0 ? bytesPerRow * height : 0;
+  bool empty = false;
   if (buffer->allocatedBytes < need) {
     void* block = buffer->base != nullptr ? drawable->realloc(buffer->base, need) : drawable->alloc(need);
-    if (block == nullptr) {
-      // Keep the old, smaller block and its geometry rather than pointing the
-      // record at memory that does not exist.
-      return;
+    if (block != nullptr) {
+      buffer->base = block;
+      buffer->allocatedBytes = need;
+    } else {
+      // The old block (if any) stays allocated and owned by the drawable, but
+      // the buffer becomes empty: every store checks the extent, so nothing
+      // is written beyond the memory that exists.
+      empty = true;
     }
-    buffer->base = block;
-    buffer->allocatedBytes = need;
   }
-  buffer->width = width;
-  buffer->height = height;
-  buffer->bytesPerRow = buffer->elementSize * width;
+  buffer->width = empty ? 0 : width;
+  buffer->height = empty ? 0 : height;
+  buffer->bytesPerRow = empty ? 0 : bytesPerRow;
   deriveRowGeometry(buffer);
-  shared->width = width;
-  shared->height = height;
+  if (empty) {
+    // Forget the bound size so that the next resize, whatever its size,
+    // tries again instead of taking the unchanged-size shortcut.
+    drawable->boundWidth = 0;
+    drawable->boundHeight = 0;
+  }
+  shared->width = buffer->width;
+  shared->height = buffer->height;
   shared->base = buffer->base;
   shared->allocatedBytes = buffer->allocatedBytes;
   shared->elementSize = buffer->elementSize;
@@ -119,6 +132,7 @@ void __glResizeAncillaryBuffer(AncillaryBuffer* buffer, int32_t width, int32_t h
 void __glFreeSharedBufferMemory(SharedBuffer* shared, DrawableBuffers* drawable) {
   if (shared->base != nullptr) drawable->free(shared->base);
   shared->base = nullptr;
+  shared->allocatedBytes = 0;
 }
 
 void __glBindDrawableBuffers(RenderContext* ctx, int32_t* binding) {
@@ -166,11 +180,17 @@ void __glResizeBuffers(RenderContext* ctx, int32_t width, int32_t height) {
     if (ctx->updateWindowClipBox != nullptr) ctx->updateWindowClipBox(ctx);
   }
   DrawableBuffers* drawable = ctx->drawable;
-  if (drawable->boundWidth == width && drawable->boundHeight == height && (width != 0 || height != 0)) return;
-  drawable->boundWidth = width;
-  drawable->boundHeight = height;
   BufferPair pairs[6];
   const int n = presentBuffers(ctx, pairs);
+  if (drawable->boundWidth == width && drawable->boundHeight == height && (width != 0 || height != 0)) {
+    // The shared buffers already have this size, but another context bound
+    // to the drawable may have resized them since this one last looked:
+    // its records must follow the memory, which may have moved.
+    for (int i = 0; i < n; ++i) pairs[i].record->bind(pairs[i].record, pairs[i].shared, ctx);
+    return;
+  }
+  drawable->boundWidth = width;
+  drawable->boundHeight = height;
   for (int i = 0; i < n; ++i) pairs[i].record->resize(pairs[i].record, width, height);
 }
 
@@ -205,5 +225,15 @@ void __glUnlockBothColorBuffers(RenderContext* ctx) {
     SharedBuffer* shared = buffer->head.shared;
     if (shared != nullptr && shared->unlock != nullptr) shared->unlock(shared, ctx->drawable);
   }
+}
+
+bool __glPixelOwned(RenderContext* ctx, int32_t x, int32_t y) {
+  const AncillaryBuffer& mask = ctx->ownershipMask;
+  const int32_t dx = x - ctx->limits.windowBiasX;
+  const int32_t dy = y - ctx->limits.windowBiasY;
+  // A position outside the mask is not the window's.
+  if (mask.base == nullptr || dx < 0 || dy < 0 || dy >= mask.height || (dx >> 3) >= mask.pixelsPerRow) return false;
+  const uint8_t* byte = static_cast<const uint8_t*>(mask.base) + (dy * mask.pixelsPerRow + (dx >> 3)) * mask.elementSize;
+  return (*byte & (0x80 >> (dx & 7))) != 0;
 }
 }

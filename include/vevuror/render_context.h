@@ -6,9 +6,11 @@
 #include <GL/gl.h>
 #include <cstdint>
 
+#include "vevuror/blend_state.h"
 #include "vevuror/color_buffer.h"
 #include "vevuror/dispatch.h"
 #include "vevuror/drawable_records.h"
+#include "vevuror/span_state.h"
 
 struct RenderContext;
 struct PerfHistogram;
@@ -140,6 +142,7 @@ struct RenderContext {
   uint32_t lifeFlags;
 
   // 4. The GL state vector, grouped as the attribute stacks save it.
+  FragmentOpState fragmentOps;
 
   // 5. Render mode and the pending error.
   GLenum renderMode;
@@ -224,6 +227,7 @@ struct RenderContext {
   ContextProc scissorChanged;
   ContextProc viewportChanged;
   ContextProc updateWindowClipBox;
+  BlendProcs blendProcs;
 
   // 21. Attribute stacks.
   void** attribStackBase;
@@ -248,6 +252,7 @@ struct RenderContext {
   float (*spanDestColors)[4];
   uint32_t* spanMasks;
   uint32_t rasterKey;
+  SpanState span;
 
   // 26. Drawable lock nesting.
   int32_t lockCount;

@@ -12,7 +12,24 @@ namespace {
 struct BlockHeader {
   size_t bytes;
   size_t pad;
+  uint8_t guard[16];
 };
+constexpr size_t kTrailingGuard = 16;
+constexpr uint8_t kHeapGuard = 0x5A;
+
+void armGuards(BlockHeader* header) {
+  std::memset(header->guard, kHeapGuard, sizeof header->guard);
+  std::memset(reinterpret_cast<uint8_t*>(header + 1) + header->bytes, kHeapGuard, kTrailingGuard);
+}
+
+bool guardsHold(const BlockHeader* header) {
+  const uint8_t* tail = reinterpret_cast<const uint8_t*>(header + 1) + header->bytes;
+  for (size_t i = 0; i < sizeof header->guard; ++i)
+    if (header->guard[i] != kHeapGuard) return false;
+  for (size_t i = 0; i < kTrailingGuard; ++i)
+    if (tail[i] != kHeapGuard) return false;
+  return true;
+}
 
 struct ContextNode {
   MemoryDrawable* drawable;
@@ -58,9 +75,10 @@ bool CountingHeap::shouldFail() {
 
 void* CountingHeap::allocate(size_t bytes) {
   if (bytes == 0 || shouldFail()) return nullptr;
-  auto* header = static_cast<BlockHeader*>(std::calloc(1, sizeof(BlockHeader) + bytes));
+  auto* header = static_cast<BlockHeader*>(std::calloc(1, sizeof(BlockHeader) + bytes + kTrailingGuard));
   if (header == nullptr) return nullptr;
   header->bytes = bytes;
+  armGuards(header);
   ++blocks_;
   ++allocations_;
   return header + 1;
@@ -74,9 +92,11 @@ void* CountingHeap::reallocate(void* block, size_t bytes) {
   if (block == nullptr) return allocate(bytes);
   if (shouldFail()) return nullptr;
   BlockHeader* old = static_cast<BlockHeader*>(block) - 1;
-  auto* header = static_cast<BlockHeader*>(std::calloc(1, sizeof(BlockHeader) + bytes));
+  if (!guardsHold(old)) ++guardViolations_;
+  auto* header = static_cast<BlockHeader*>(std::calloc(1, sizeof(BlockHeader) + bytes + kTrailingGuard));
   if (header == nullptr) return nullptr;
   header->bytes = bytes;
+  armGuards(header);
   std::memcpy(header + 1, block, old->bytes < bytes ? old->bytes : bytes);
   std::free(old);
   ++allocations_;
@@ -85,6 +105,7 @@ void* CountingHeap::reallocate(void* block, size_t bytes) {
 
 void CountingHeap::release(void* block) {
   if (block == nullptr) return;
+  if (!guardsHold(static_cast<BlockHeader*>(block) - 1)) ++guardViolations_;
   std::free(static_cast<BlockHeader*>(block) - 1);
   --blocks_;
 }
@@ -119,6 +140,45 @@ ModeBlock rgbaModes(int colorBits, bool doubleBuffered, int depthBits, int stenc
   return m;
 }
 
+bool CountingHeap::blockIntact(const void* block) {
+  return block == nullptr || guardsHold(static_cast<const BlockHeader*>(block) - 1);
+}
+
+ModeBlock layoutModes(Layout layout, bool doubleBuffered, int depthBits, int stencilBits, int accumBits) {
+  switch (layout) {
+    case Layout::k332: return rgbaModes(8, doubleBuffered, depthBits, stencilBits, accumBits);
+    case Layout::k565: return rgbaModes(16, doubleBuffered, depthBits, stencilBits, accumBits);
+    case Layout::kRGB24: return rgbaModes(24, doubleBuffered, depthBits, stencilBits, accumBits);
+    case Layout::kXRGB32: return rgbaModes(32, doubleBuffered, depthBits, stencilBits, accumBits);
+    case Layout::k555: {
+      ModeBlock m = rgbaModes(16, doubleBuffered, depthBits, stencilBits, accumBits);
+      m.redBits = m.greenBits = m.blueBits = 5;
+      m.redMask = 0x7C00, m.greenMask = 0x03E0, m.blueMask = 0x001F;
+      return m;
+    }
+    case Layout::kARGB32: {
+      ModeBlock m = rgbaModes(32, doubleBuffered, depthBits, stencilBits, accumBits);
+      m.alphaBits = 8;
+      m.alphaMask = static_cast<int32_t>(0xFF000000u);
+      m.accumAlphaBits = accumBits;
+      return m;
+    }
+  }
+  return ModeBlock{};
+}
+
+const char* layoutName(Layout layout) {
+  switch (layout) {
+    case Layout::k332: return "332";
+    case Layout::k555: return "555";
+    case Layout::k565: return "565";
+    case Layout::kRGB24: return "RGB24";
+    case Layout::kXRGB32: return "XRGB32";
+    case Layout::kARGB32: return "ARGB32";
+  }
+  return "?";
+}
+
 ModeBlock indexModes(int indexBits, bool doubleBuffered) {
   ModeBlock m{};
   m.colorIndexMode = 1;
@@ -135,9 +195,11 @@ MemoryDrawable::MemoryDrawable(const ModeBlock& modes, int width, int height, bo
   buffers_.calloc = drawableCalloc;
   buffers_.realloc = drawableRealloc;
   buffers_.free = drawableFree;
+  buffers_.addSwapHint = addSwapHint;
   buffers_.drawable = this;
   describeColorBuffer(buffers_.front, front_);
   if (modes_.doubleBuffered) describeColorBuffer(buffers_.back, back_);
+  buffers_.back.bits = modes_.doubleBuffered ? modes_.colorBits : 0;
   buffers_.ownershipMask.bits = 1;
   buffers_.ownershipMask.elementSize = 1;
 }
@@ -152,11 +214,13 @@ MemoryDrawable* MemoryDrawable::of(DrawableBuffers* buffers) { return static_cas
 void MemoryDrawable::describeColorBuffer(SharedBuffer& shared, std::vector<uint8_t>& memory) {
   // Rows are 4-byte aligned, as a DIB section's are.
   pitch_ = (width_ * bytesPerPixel_ + 3) & ~3;
-  memory.assign(static_cast<size_t>(pitch_) * height_, 0);
+  memory.assign(static_cast<size_t>(pitch_) * height_ + 2 * kGuardBytes, 0);
+  std::memset(memory.data(), kGuardValue, kGuardBytes);
+  std::memset(memory.data() + memory.size() - kGuardBytes, kGuardValue, kGuardBytes);
   shared.width = width_;
   shared.height = height_;
   shared.bits = modes_.colorBits;
-  shared.base = memory.data();
+  shared.base = memory.data() + kGuardBytes;
   shared.elementSize = bytesPerPixel_;
   shared.bytesPerRow = pitch_;
   shared.update = updateColor;
@@ -166,7 +230,62 @@ void MemoryDrawable::resize(int width, int height) {
   width_ = width;
   height_ = height;
   describeColorBuffer(buffers_.front, front_);
-  if (modes_.doubleBuffered) describeColorBuffer(buffers_.back, back_);
+  if (modes_.doubleBuffered && !backCoreOwned_) describeColorBuffer(buffers_.back, back_);
+  if (!visibleRects_.empty()) setVisibleRects(visibleRects_);
+}
+
+void MemoryDrawable::makeBackCoreOwned() {
+  backCoreOwned_ = true;
+  back_.clear();
+  const int32_t bits = buffers_.back.bits;
+  buffers_.back = SharedBuffer{};
+  buffers_.back.bits = bits;
+}
+
+void MemoryDrawable::setVisibleRects(const std::vector<VisibleRect>& rects) {
+  visibleRects_ = rects;
+  const int maskPitch = ((width_ + 7) / 8 + 3) & ~3;
+  mask_.assign(static_cast<size_t>(maskPitch) * height_, 0);
+  for (const VisibleRect& r : rects)
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) mask_[y * maskPitch + (x >> 3)] |= 0x80 >> (x & 7);
+  SharedBuffer& m = buffers_.ownershipMask;
+  m.width = width_;
+  m.height = height_;
+  m.bits = 1;
+  m.base = mask_.data();
+  m.elementSize = 1;
+  m.bytesPerRow = maskPitch;
+  m.update = updateMask;
+  buffers_.visibleRectCount = static_cast<int32_t>(visibleRects_.size());
+  buffers_.visibleRects = visibleRects_.data();
+}
+
+void MemoryDrawable::updateMask(SharedBuffer*, DrawableBuffers*) {}
+
+void MemoryDrawable::addSwapHint(DrawableBuffers* drawable, int32_t x, int32_t y, int32_t width, int32_t height) {
+  of(drawable)->swapHints_.push_back({x, y, x + width, y + height});
+}
+
+bool MemoryDrawable::guardIntact(const std::vector<uint8_t>& memory) {
+  if (memory.empty()) return true;
+  for (int i = 0; i < kGuardBytes; ++i)
+    if (memory[i] != kGuardValue || memory[memory.size() - 1 - i] != kGuardValue) return false;
+  return true;
+}
+
+bool MemoryDrawable::guardsIntact() const { return guardIntact(front_) && guardIntact(back_); }
+
+uint8_t* MemoryDrawable::rowAddress(bool back, int row) {
+  return (back ? backPixels() : frontPixels()) + static_cast<size_t>(row) * pitch_;
+}
+
+uint32_t MemoryDrawable::pixelAtRow(bool back, int x, int row) const {
+  const std::vector<uint8_t>& memory = back ? back_ : front_;
+  const uint8_t* p = memory.data() + kGuardBytes + static_cast<size_t>(row) * pitch_ + x * bytesPerPixel_;
+  uint32_t value = 0;
+  std::memcpy(&value, p, bytesPerPixel_);
+  return value;
 }
 
 void MemoryDrawable::enableFrontLocking() {
@@ -184,7 +303,7 @@ void MemoryDrawable::unlockFront(SharedBuffer*, DrawableBuffers* drawable) { ++o
 
 uint32_t MemoryDrawable::frontPixel(int x, int y) const {
   const int row = topDown_ ? height_ - 1 - y : y;
-  const uint8_t* p = front_.data() + static_cast<size_t>(row) * pitch_ + x * bytesPerPixel_;
+  const uint8_t* p = front_.data() + kGuardBytes + static_cast<size_t>(row) * pitch_ + x * bytesPerPixel_;
   uint32_t value = 0;
   std::memcpy(&value, p, bytesPerPixel_);
   return value;

@@ -21,10 +21,15 @@ class CountingHeap {
   void failAllocation(int n) { failAt_ = n; }
   size_t outstandingBlocks() const { return blocks_; }
   size_t allocations() const { return allocations_; }
+  // Blocks found, when released or reallocated, with their guard bytes changed.
+  size_t guardViolations() const { return guardViolations_; }
+  // Checks the guard bytes of one live block now.
+  static bool blockIntact(const void* block);
 
  private:
   bool shouldFail();
   int failAt_ = 0;
+  size_t guardViolations_ = 0;
   size_t blocks_ = 0;
   size_t allocations_ = 0;
 };
@@ -33,6 +38,16 @@ class CountingHeap {
 ModeBlock rgbaModes(int colorBits, bool doubleBuffered = false, int depthBits = 0, int stencilBits = 0,
                     int accumBits = 0);
 ModeBlock indexModes(int indexBits, bool doubleBuffered = false);
+
+// Every RGBA pixel layout the pixel formats offer.
+enum class Layout { k332, k555, k565, kRGB24, kXRGB32, kARGB32 };
+ModeBlock layoutModes(Layout layout, bool doubleBuffered = false, int depthBits = 0, int stencilBits = 0,
+                      int accumBits = 0);
+const char* layoutName(Layout layout);
+
+// Guard bytes before and after every colour buffer of a drawable.
+constexpr int kGuardBytes = 64;
+constexpr uint8_t kGuardValue = 0xA5;
 
 struct SharedBufferCalls {
   int update = 0;
@@ -50,6 +65,18 @@ class MemoryDrawable {
   // Gives the front buffer lock and unlock procedures, as a screen surface has.
   void enableFrontLocking();
   void resize(int width, int height);
+  // Leaves the back buffer's memory to the core (before the first make-current).
+  void makeBackCoreOwned();
+  // Gives the drawable a window's ownership mask: the listed rectangles (in
+  // buffer rows, row 0 at the base address, right and bottom exclusive) are
+  // visible, everything else is covered.
+  void setVisibleRects(const std::vector<VisibleRect>& rects);
+  // True while no guard byte around the front and back memory has changed.
+  bool guardsIntact() const;
+  // The pixel at column x of memory row `row` (row 0 at the base address).
+  uint32_t pixelAtRow(bool back, int x, int row) const;
+  uint8_t* rowAddress(bool back, int row);
+  const std::vector<VisibleRect>& swapHints() const { return swapHints_; }
 
   DrawableBuffers& buffers() { return buffers_; }
   ModeBlock& modes() { return modes_; }
@@ -57,8 +84,8 @@ class MemoryDrawable {
   int height() const { return height_; }
   int bytesPerPixel() const { return bytesPerPixel_; }
   int pitch() const { return pitch_; }
-  uint8_t* frontPixels() { return front_.data(); }
-  uint8_t* backPixels() { return back_.data(); }
+  uint8_t* frontPixels() { return front_.data() + kGuardBytes; }
+  uint8_t* backPixels() { return back_.empty() ? nullptr : back_.data() + kGuardBytes; }
   // The pixel at window (x, y), y counted from the bottom as GL counts it.
   uint32_t frontPixel(int x, int y) const;
   const SharedBufferCalls& frontCalls() const { return frontCalls_; }
@@ -70,6 +97,9 @@ class MemoryDrawable {
   static void lockFront(SharedBuffer* shared, DrawableBuffers* drawable);
   static void unlockFront(SharedBuffer* shared, DrawableBuffers* drawable);
   static void updateColor(SharedBuffer* shared, DrawableBuffers* drawable);
+  static void updateMask(SharedBuffer* shared, DrawableBuffers* drawable);
+  static void addSwapHint(DrawableBuffers* drawable, int32_t x, int32_t y, int32_t width, int32_t height);
+  static bool guardIntact(const std::vector<uint8_t>& memory);
 
   DrawableBuffers buffers_{};
   ModeBlock modes_{};
@@ -80,6 +110,10 @@ class MemoryDrawable {
   int pitch_ = 0;
   std::vector<uint8_t> front_;
   std::vector<uint8_t> back_;
+  std::vector<uint8_t> mask_;
+  std::vector<VisibleRect> visibleRects_;
+  std::vector<VisibleRect> swapHints_;
+  bool backCoreOwned_ = false;
   SharedBufferCalls frontCalls_;
 };
 
