@@ -630,7 +630,7 @@ typedef void GLvoid;
 #define GL_TEXTURE_COORD_ARRAY_POINTER_EXT 0x8092
 #define GL_EDGE_FLAG_ARRAY_POINTER_EXT 0x8093
 
-/* GL_EXT_paletted_texture(spec text only) */
+/* GL_EXT_paletted_texture: colour-table parameters */
 #define GL_COLOR_TABLE_FORMAT_EXT 0x80D8
 #define GL_COLOR_TABLE_WIDTH_EXT 0x80D9
 #define GL_COLOR_TABLE_RED_SIZE_EXT 0x80DA
