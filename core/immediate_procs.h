@@ -1,3 +1,4 @@
 // Declarations of every procedure the fixed dispatch tables hold.
 #pragma once
+#include "core/state_commands.h"
 #include "vevuror/dispatch.h"
