@@ -61,6 +61,8 @@ GLboolean __glMakeCurrent(RenderContext* ctx) {
   } else {
     __glResizeBuffersToDrawable(ctx);
   }
+  // The drawable may have another size than at the last make-current.
+  __glRefreshViewportInWindow(ctx);
 
   // The live table and activeDispatch go in before validation runs: the
   // pickers patch the active table, which must already be the live one.
@@ -84,6 +86,7 @@ GLboolean __glLoseCurrent(RenderContext* ctx) {
 
 void __glNotifyResize(RenderContext* ctx, int32_t width, int32_t height) {
   __glResizeBuffers(ctx, width, height);
+  __glRefreshViewportInWindow(ctx);
 }
 
 void __glContextFlush(RenderContext* ctx) { ctx->flushProc(ctx); }
@@ -108,6 +111,9 @@ void __glUpdateColorScales(RenderContext* ctx) {
   front->oneOverGreen = 1.0f / target[1];
   front->oneOverBlue = 1.0f / target[2];
   front->oneOverAlpha = 1.0f / target[3];
+  float ratio[4];
+  for (int i = 0; i < 4; ++i) ratio[i] = target[i] / ctx->colorScales[i];
+  __glRescaleLightingColors(ctx, ratio);
   for (int i = 0; i < 4; ++i) ctx->colorScales[i] = target[i];
 }
 

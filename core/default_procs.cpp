@@ -59,12 +59,7 @@ void __glInstallDefaultProcs(RenderContext* ctx) {
   ctx->endProc = __glEndDefault;
   for (ContextProc& begin : ctx->beginProcs) begin = beginIgnoringVertices;
   ctx->perModuleFreeHook = __glNopFreeHook;
+  __glInstallValidationProcs(ctx);
 }
 
-void __glSetDefaultState(RenderContext* ctx) {
-  ctx->renderMode = GL_RENDER;
-  ctx->error = GL_NO_ERROR;
-  __glSetDefaultFragmentOpState(ctx);
-  __glNopInitHook(ctx);
-}
 }

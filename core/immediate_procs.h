@@ -1,4 +1,5 @@
 // Declarations of every procedure the fixed dispatch tables hold.
 #pragma once
+#include "core/state_commands.h"
 #include "vevuror/dispatch.h"
 #include "raster/swap_hint.h"

@@ -84,7 +84,7 @@ void __glPickBlendProcs(RenderContext* ctx) {
   const GLenum dst = ctx->fragmentOps.blendDst;
   p.fragment = readsDestination(src, dst) ? __glBlendFragment : __glBlendFragmentNoDest;
   p.add = __glBlendAdd;
-  if ((ctx->fragmentOps.enables & kEnableBlend) == 0) {
+  if ((ctx->enable.enables & kEnableBlend) == 0) {
     p.combine = __glBlendNop;
     return;
   }

@@ -197,9 +197,9 @@ void __glReadSpan(ColorBuffer* buffer, int32_t x, int32_t y, float (*out)[4], in
 void __glAccumReturnSpan(ColorBuffer* buffer, int32_t x, int32_t y, const int16_t* accum, float value,
                          int32_t count) {
   RenderContext* ctx = buffer->head.owner;
-  const bool blending = (ctx->fragmentOps.enables & kEnableBlend) != 0;
+  const bool blending = (ctx->enable.enables & kEnableBlend) != 0;
   if (blending) {
-    ctx->fragmentOps.enables &= ~kEnableBlend;
+    ctx->enable.enables &= ~kEnableBlend;
     revalidate(ctx);
   }
   // The accumulation return neither blends nor goes through the logic
@@ -225,7 +225,7 @@ void __glAccumReturnSpan(ColorBuffer* buffer, int32_t x, int32_t y, const int16_
 
   ctx->rasterKey = savedKey;
   if (blending) {
-    ctx->fragmentOps.enables |= kEnableBlend;
+    ctx->enable.enables |= kEnableBlend;
     revalidate(ctx);
   }
 }
@@ -276,14 +276,4 @@ void __glClearRGBAColorBuffer(ColorBuffer* buffer) {
   __glClearRGBARect(buffer, box[0], box[1], box[2], box[3]);
 }
 
-void __glSetDefaultFragmentOpState(RenderContext* ctx) {
-  FragmentOpState& ops = ctx->fragmentOps;
-  ops.enables = 0;
-  ops.blendSrc = GL_ONE;
-  ops.blendDst = GL_ZERO;
-  ops.logicOp = GL_COPY;
-  for (GLboolean& m : ops.colorMask) m = GL_TRUE;
-  ops.drawBufferMode = ctx->modes.doubleBuffered ? GL_BACK : GL_FRONT;
-  for (float& c : ops.clearColor) c = 0.0f;
-}
 }

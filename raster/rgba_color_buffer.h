@@ -11,7 +11,6 @@ extern const float __glDitherMatrixf[4][4];  // (B + 0.5) / 16 - 0.5
 void __glInitRGBAColorBuffer(ColorBuffer* buffer, RenderContext* ctx);
 void __glPickRGBAColorBufferProcs(RenderContext* ctx, ColorBuffer* buffer);
 void __glPickRGBA16ColorBufferProcs(RenderContext* ctx, ColorBuffer* buffer);
-void __glSetDefaultFragmentOpState(RenderContext* ctx);
 
 void __glFetchRGBA8(ColorBuffer* buffer, int32_t x, int32_t y, float* out);
 void __glFetchRGBA16(ColorBuffer* buffer, int32_t x, int32_t y, float* out);

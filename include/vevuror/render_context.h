@@ -11,6 +11,9 @@
 #include "vevuror/dispatch.h"
 #include "vevuror/drawable_records.h"
 #include "vevuror/span_state.h"
+#include "vevuror/gl_state.h"
+#include "vevuror/light_state.h"
+#include "vevuror/validation.h"
 
 struct RenderContext;
 struct PerfHistogram;
@@ -142,7 +145,20 @@ struct RenderContext {
   uint32_t lifeFlags;
 
   // 4. The GL state vector, grouped as the attribute stacks save it.
+  PointAttribs point;
+  LineAttribs line;
+  PolygonAttribs polygon;
+  StippleAttribs polygonStipple;
+  LightingAttribs lighting;
+  FogAttribs fog;
+  DepthAttribs depth;
+  AccumAttribs accum;
+  StencilAttribs stencil;
+  int32_t viewport[4];  // x, y, width, height
+  EnableAttribs enable;
+  CullVertexState cullVertex;
   FragmentOpState fragmentOps;
+  HintAttribs hints;
 
   // 5. Render mode and the pending error.
   GLenum renderMode;
@@ -191,6 +207,7 @@ struct RenderContext {
   ListState lists;
 
   // 14. Vertex arrays.
+  ArrayEnableState arrayEnables;
 
   // 15. The dispatch fields.
   DispatchTable* activeDispatch;
@@ -207,6 +224,7 @@ struct RenderContext {
   ColorBuffer* readBuffer;
   ColorBuffer* colorBufferToLock;
   uint8_t drawToBothBuffers;
+  uint8_t colorWritesOff;  // no draw buffer: fragments change no colour
 
   // 18. Flush and finish; drawable lock and unlock (null until validation).
   ContextProc flushProc;
@@ -228,6 +246,7 @@ struct RenderContext {
   ContextProc viewportChanged;
   ContextProc updateWindowClipBox;
   BlendProcs blendProcs;
+  ValidationProcs validation;
 
   // 21. Attribute stacks.
   void** attribStackBase;
@@ -239,7 +258,8 @@ struct RenderContext {
 
   // 23. Need masks, per-light records, texture state, evaluator scratch,
   // matrix stacks.
-  void* lights;
+  DerivedState derived;
+  LightSource* lights;
   void* lightDerived;
   void* specularTableCache;
 
@@ -297,7 +317,10 @@ void __glCreateBuffers(RenderContext* ctx);
 void __glInstallDefaultProcs(RenderContext* ctx);
 void __glSetDefaultState(RenderContext* ctx);
 void __glUpdateColorScales(RenderContext* ctx);
+void __glRescaleLightingColors(RenderContext* ctx, const float ratio[4]);
 void __glCheckViewportInWindow(RenderContext* ctx);
+// The clip box from the drawable's present size, then the byte from it.
+void __glRefreshViewportInWindow(RenderContext* ctx);
 void __glCallValidate(RenderContext* ctx);
 void __glValidate(RenderContext* ctx);
 }

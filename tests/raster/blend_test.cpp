@@ -59,7 +59,7 @@ TEST_P(BlendPairs, EveryFactorPairGivesTheBlendArithmetic) {
   const float maxima[4] = {b->redMaxf, b->greenMaxf, b->blueMaxf, b->alphaMaxf};
   const float R[4] = {b->oneOverRed, b->oneOverGreen, b->oneOverBlue, b->oneOverAlpha};
   ASSERT_EQ(1.0f / maxima[0], R[0]);
-  ctx->fragmentOps.enables |= kEnableBlend;
+  ctx->enable.enables |= kEnableBlend;
   ctx->rasterKey |= kRasterKeyBlend;
   const int shifts[4] = {b->redShift, b->greenShift, b->blueShift, b->alphaShift};
   for (const Sample& sample : kSamples) {
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, BlendPairs, ::testing::Values(Layout::kARGB32,
 TEST(BlendPick, DestinationIsFetchedOnlyWhenAFactorReadsIt) {
   rig::Rig r(layoutModes(Layout::kARGB32), 2, 1);
   RenderContext* ctx = r.ctx();
-  ctx->fragmentOps.enables |= kEnableBlend;
+  ctx->enable.enables |= kEnableBlend;
   struct {
     GLenum src, dst;
     BlendFragmentProc fragment;
@@ -121,7 +121,7 @@ TEST(BlendPick, DestinationIsFetchedOnlyWhenAFactorReadsIt) {
     EXPECT_EQ(c.fragment, ctx->blendProcs.fragment) << c.src << " " << c.dst;
     EXPECT_EQ(c.combine, ctx->blendProcs.combine) << c.src << " " << c.dst;
   }
-  ctx->fragmentOps.enables = 0;
+  ctx->enable.enables = 0;
   __glPickBlendProcs(ctx);
   EXPECT_EQ(&__glBlendNop, ctx->blendProcs.combine);
 }
@@ -130,7 +130,7 @@ TEST(BlendPick, ColourIndexModeChoosesNothing) {
   fixture::MemoryDrawable drawable(fixture::indexModes(8), 4, 4);
   fixture::TestContext context(drawable);
   ASSERT_TRUE(context.makeCurrent());
-  context->fragmentOps.enables |= kEnableBlend;
+  context->enable.enables |= kEnableBlend;
   __glPickBlendProcs(context.get());
   EXPECT_EQ(nullptr, context->blendProcs.fragment);
   EXPECT_EQ(nullptr, context->blendProcs.combine);

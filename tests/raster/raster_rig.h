@@ -36,6 +36,9 @@ struct Rig {
     c->span.maskWords = c->spanMasks;
     c->span.currentColorBuffer = &c->frontBuffer;
     setClipBox(0, 0, width, height);
+    // Each test sets the key bits of the state it exercises; the GL defaults
+    // (dithering on) must not leak into them.
+    c->rasterKey = 0;
     pick();
   }
   ~Rig() { context.release(); }

@@ -230,11 +230,14 @@ TEST(AccumReturn, NoBlendNoLogicOpBlendStaysEnabled) {
   rig::Rig r(layoutModes(Layout::kXRGB32, false, 0, 0, 16), 4, 1);
   RenderContext* ctx = r.ctx();
   r.fillMemory(0x00FFFFFF);
-  ctx->fragmentOps.enables |= kEnableBlend;
-  ctx->fragmentOps.blendSrc = GL_ONE;
-  ctx->fragmentOps.blendDst = GL_ONE;
-  ctx->fragmentOps.logicOp = GL_XOR;
-  ctx->rasterKey |= kRasterKeyBlend | kRasterKeyLogicOp;
+  glEnable(GL_BLEND);
+  glEnable(GL_COLOR_LOGIC_OP);
+  glBlendFunc(GL_ONE, GL_ONE);
+  glLogicOp(GL_XOR);
+  ctx->pick.callValidate(ctx);
+  __glBeginMode = kBeginOutside;
+  const uint32_t keyBefore = ctx->rasterKey;
+  ASSERT_NE(0u, keyBefore & kRasterKeyLogicOp);
   r.pick();
   // Accumulation values of half the range, returned with value 1: 127.5 + 0.5.
   const int16_t accum[4 * 2] = {16384, 0, 32767, 0, -5, 8192, 0, 0};
@@ -244,8 +247,8 @@ TEST(AccumReturn, NoBlendNoLogicOpBlendStaysEnabled) {
   EXPECT_EQ(red << 16 | 0x0000FFu, r.pixel(1, 0));
   EXPECT_EQ(static_cast<uint32_t>(8192.0f * (255.0f / 32767.0f) + 0.5f) << 8, r.pixel(2, 0));
   EXPECT_EQ(0x00FFFFFFu, r.pixel(0, 0));
-  EXPECT_NE(0u, ctx->fragmentOps.enables & kEnableBlend);
-  EXPECT_EQ(kRasterKeyBlend | kRasterKeyLogicOp, ctx->rasterKey & (kRasterKeyBlend | kRasterKeyLogicOp));
+  EXPECT_NE(0u, ctx->enable.enables & kEnableBlend);
+  EXPECT_EQ(keyBefore, ctx->rasterKey);
 }
 
 }  // namespace

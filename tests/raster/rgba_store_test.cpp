@@ -187,7 +187,7 @@ TEST(Store, FragmentOutsideTheVisibleRegionChangesNothingEvenWhenBlending) {
                [](fixture::MemoryDrawable& d) { d.setVisibleRects({{0, 0, 8, 4}}); });
     RenderContext* ctx = r.ctx();
     ctx->rasterKey |= kRasterKeyWindowClipped | kRasterKeyBlend;
-    ctx->fragmentOps.enables |= kEnableBlend;
+    ctx->enable.enables |= kEnableBlend;
     ctx->fragmentOps.blendSrc = GL_ONE;
     ctx->fragmentOps.blendDst = GL_ONE;
     r.pick();

@@ -1,0 +1,191 @@
+// The GL defaults a context receives at its first make-current, its
+// identification strings and the constants derived from the framebuffer.
+#include <bit>
+#include <cstring>
+
+#include "core/perf_histogram.h"
+#include "vevuror/float_tests.h"
+#include "vevuror/render_context.h"
+
+namespace {
+
+constexpr char kVendor[] = "QRV";
+constexpr char kRenderer[] = "Zorva";
+constexpr char kVersion[] = "1.1 Zorva Beta 2";
+constexpr char kExtensions[] =
+    "GL_EXT_abgr GL_EXT_bgra GL_EXT_packed_pixels GL_EXT_paletted_texture GL_EXT_vertex_array "
+    "GL_QRV_compiled_vertex_array GL_QRV_cull_vertex GL_QRV_index_array_formats GL_QRV_index_func "
+    "GL_QRV_index_material GL_QRV_index_texture GL_WIN_swap_hint ";
+
+constexpr int32_t kAlphaTestEntries = 256;
+
+// The colour-conversion constants: maxima of unsigned byte, short and int and
+// their reciprocals. The int maximum is the largest float below 2^32 that
+// converts back without overflow.
+constexpr float kUbyteMax = 255.0f;
+constexpr uint32_t kUbyteReciprocalBits = 0x3B808081;
+constexpr float kUshortMax = 65535.0f;
+constexpr uint32_t kUshortReciprocalBits = 0x37800080;
+constexpr uint32_t kUintMaxBits = 0x4F7FFFF7;
+constexpr uint32_t kUintReciprocalBits = 0x2F800005;
+
+void copy4(float* to, float a, float b, float c, float d) {
+  to[0] = a;
+  to[1] = b;
+  to[2] = c;
+  to[3] = d;
+}
+
+void setColorConstants(RenderContext* ctx) {
+  float* k = ctx->colorConstants;
+  k[0] = kUbyteMax;
+  k[1] = ctx->one * std::bit_cast<float>(kUbyteReciprocalBits);
+  k[2] = kUshortMax;
+  k[3] = ctx->one * std::bit_cast<float>(kUshortReciprocalBits);
+  k[4] = std::bit_cast<float>(kUintMaxBits);
+  k[5] = ctx->one * std::bit_cast<float>(kUintReciprocalBits);
+}
+
+void setFrontReciprocals(RenderContext* ctx) {
+  ColorBuffer* front = &ctx->frontBuffer;
+  ctx->alphaTestSize = kAlphaTestEntries;
+  front->oneOverRed = ctx->one / front->redMaxf;
+  front->oneOverGreen = ctx->one / front->greenMaxf;
+  front->oneOverBlue = ctx->one / front->blueMaxf;
+  front->oneOverAlpha = ctx->one / front->alphaMaxf;
+  ctx->alphaTestQuantise = static_cast<float>(kAlphaTestEntries - 1) / front->alphaMaxf;
+}
+
+void setWindowEpsilon(RenderContext* ctx) {
+  // The smallest step that still moves a coordinate at the window bias.
+  volatile float bias = ctx->windowBiasXf;
+  float d = 1.0f;
+  while (static_cast<float>(bias + d * 0.5f) != bias) d *= 0.5f;
+  ctx->windowEpsilon = d;
+  ctx->halfMinusEpsilon = ctx->half - d;
+}
+
+void setLightingDefaults(RenderContext* ctx) {
+  LightingAttribs& l = ctx->lighting;
+  l.colorMaterialFace = GL_FRONT_AND_BACK;
+  l.colorMaterialMode = GL_AMBIENT_AND_DIFFUSE;
+  l.indexMaterialFace = GL_FRONT_AND_BACK;
+  l.indexMaterialMode = GL_INDEX_OFFSET;
+  l.shadeModel = GL_SMOOTH;
+  copy4(l.lightModelAmbient, 0.2f, 0.2f, 0.2f, 1.0f);
+  MaterialState& m = l.front;
+  copy4(m.ambient, 0.2f, 0.2f, 0.2f, 1.0f);
+  copy4(m.diffuse, 0.8f, 0.8f, 0.8f, 1.0f);
+  copy4(m.specular, 0.0f, 0.0f, 0.0f, 1.0f);
+  copy4(m.emission, 0.0f, 0.0f, 0.0f, 1.0f);
+  m.diffuseIndex = 1.0f;
+  m.specularIndex = 1.0f;
+  l.back = l.front;
+
+  if (ctx->lights == nullptr) return;
+  for (int32_t i = 0; i < ctx->limits.lights; ++i) {
+    LightSource& light = ctx->lights[i];
+    const float on = i == 0 ? 1.0f : 0.0f;
+    copy4(light.ambient, 0.0f, 0.0f, 0.0f, 1.0f);
+    copy4(light.diffuse, on, on, on, 1.0f);
+    copy4(light.specular, on, on, on, 1.0f);
+    copy4(light.position, 0.0f, 0.0f, 1.0f, 0.0f);
+    copy4(light.eyePosition, 0.0f, 0.0f, 1.0f, 0.0f);
+    copy4(light.spotDirection, 0.0f, 0.0f, -1.0f, 0.0f);
+    light.spotExponent = 0.0f;
+    light.spotCutoff = 180.0f;
+    light.constantAttenuation = 1.0f;
+    light.linearAttenuation = 0.0f;
+    light.quadraticAttenuation = 0.0f;
+  }
+}
+
+void setRasterDefaults(RenderContext* ctx) {
+  ctx->point = PointAttribs{1.0f, 1.0f, 1};
+  ctx->line = LineAttribs{1.0f, 1.0f, 1, 0xFFFF, 1};
+  ctx->polygon.frontMode = GL_FILL;
+  ctx->polygon.backMode = GL_FILL;
+  ctx->polygon.cullFace = GL_BACK;
+  ctx->polygon.frontFace = GL_CCW;
+  std::memset(ctx->polygonStipple.stipple, 0xFF, sizeof(ctx->polygonStipple.stipple));
+
+  ctx->hints = HintAttribs{GL_DONT_CARE, GL_DONT_CARE, GL_DONT_CARE, GL_DONT_CARE, GL_DONT_CARE};
+
+  ctx->fog.mode = GL_EXP;
+  ctx->fog.density = 1.0f;
+  ctx->fog.end = 1.0f;
+
+  ctx->depth.function = GL_LESS;
+  ctx->depth.writeEnable = GL_TRUE;
+  ctx->depth.clearValue = 1.0;
+
+  const auto stencilMask = static_cast<int16_t>(__glMaskOfBits(ctx->modes.stencilBits));
+  ctx->stencil.function = GL_ALWAYS;
+  ctx->stencil.valueMask = stencilMask;
+  ctx->stencil.writeMask = stencilMask;
+  ctx->stencil.fail = GL_KEEP;
+  ctx->stencil.depthFail = GL_KEEP;
+  ctx->stencil.depthPass = GL_KEEP;
+
+  FragmentOpState& f = ctx->fragmentOps;
+  f.alphaFunc = GL_ALWAYS;
+  f.blendSrc = GL_ONE;
+  f.blendDst = GL_ZERO;
+  f.indexFunc = GL_ALWAYS;
+  f.logicOp = GL_COPY;
+  for (GLboolean& m : f.colorMask) m = GL_TRUE;
+  f.indexWriteMask = ctx->modes.colorIndexMode ? __glMaskOfBits(ctx->modes.colorBits) : 0;
+  f.drawBufferMode = ctx->modes.doubleBuffered ? GL_BACK : GL_FRONT;
+  f.drawBufferRequested = f.drawBufferMode;
+
+  ctx->enable.enables = kEnableDither;
+  ctx->renderMode = GL_RENDER;
+  ctx->nameStackTop = ctx->nameStackBase;
+  ctx->nameStackOverflow = 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+void __glSetDefaultState(RenderContext* ctx) {
+  ctx->vendor = kVendor;
+  ctx->renderer = kRenderer;
+  ctx->version = kVersion;
+  ctx->extensions = kExtensions;
+  setColorConstants(ctx);
+  setFrontReciprocals(ctx);
+  for (int i = 0; i < 256; ++i) ctx->ubyteToFloat[i] = static_cast<float>(i) * ctx->colorConstants[1];
+  setWindowEpsilon(ctx);
+
+  __glBeginMode = kBeginValidate;
+  ctx->dirtyGeneral = dirty::kAll;
+  ctx->dirtyAncillary = dirty::kAncillaryAll;
+
+  ctx->attribStackTop = ctx->attribStackBase;
+  ctx->clientAttribStackTop = ctx->clientAttribStackBase;
+
+  setLightingDefaults(ctx);
+  setRasterDefaults(ctx);
+  ctx->error = GL_NO_ERROR;
+
+  __glNopInitHook(ctx);
+}
+
+// The stored colours follow the colour buffer's channel scales; ratio holds
+// new scale / old scale per channel.
+void __glRescaleLightingColors(RenderContext* ctx, const float ratio[4]) {
+  auto rescale = [ratio](float* c) {
+    for (int i = 0; i < 4; ++i) c[i] *= ratio[i];
+  };
+  rescale(ctx->lighting.lightModelAmbient);
+  rescale(ctx->lighting.front.emission);
+  rescale(ctx->lighting.back.emission);
+  if (ctx->lights == nullptr) return;
+  for (int32_t i = 0; i < ctx->limits.lights; ++i) {
+    rescale(ctx->lights[i].ambient);
+    rescale(ctx->lights[i].diffuse);
+    rescale(ctx->lights[i].specular);
+  }
+}
+}
