@@ -60,6 +60,7 @@ GLboolean __glMakeCurrent(RenderContext* ctx) {
     ctx->immediateDispatchCopy.glScissor(0, 0, width, height);
   } else {
     __glResizeBuffersToDrawable(ctx);
+    __glUpdateViewportTransform(ctx);
   }
 
   // The live table and activeDispatch go in before validation runs: the
@@ -84,6 +85,8 @@ GLboolean __glLoseCurrent(RenderContext* ctx) {
 
 void __glNotifyResize(RenderContext* ctx, int32_t width, int32_t height) {
   __glResizeBuffers(ctx, width, height);
+  __glUpdateViewportTransform(ctx);
+  __glCheckViewportInWindow(ctx);
 }
 
 void __glContextFlush(RenderContext* ctx) { ctx->flushProc(ctx); }

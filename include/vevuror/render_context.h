@@ -9,6 +9,12 @@
 #include "vevuror/color_buffer.h"
 #include "vevuror/dispatch.h"
 #include "vevuror/drawable_records.h"
+#include "vevuror/current_values.h"
+#include "vevuror/enable_state.h"
+#include "vevuror/matrix.h"
+#include "vevuror/texgen_state.h"
+#include "vevuror/transform_state.h"
+#include "vevuror/vertex_record.h"
 
 struct RenderContext;
 struct PerfHistogram;
@@ -85,10 +91,10 @@ struct PickProcs {
   ContextProc span;
   ContextProc vertex;
   ContextProc vertexArrays;
-  ContextProc transform;
-  ContextProc inverseTransform;
-  ContextProc combinedMatrix;
-  ContextProc objectEyePosition;
+  void (*transform)(RenderContext* ctx, MatrixRecord* m);
+  void (*inverseTransform)(RenderContext* ctx, MatrixRecord* m);
+  void (*combinedMatrix)(RenderContext* ctx, MatrixRecord* combined);
+  void (*objectEyePosition)(RenderContext* ctx, MatrixStackEntry* entry);
   ContextProc depth;
   ContextProc validate;
 };
@@ -102,6 +108,15 @@ struct ListState {
 
 struct DepthBuffer {
   AncillaryBuffer head;
+  uint32_t depthMax;
+  uint32_t scale;      // z of the far plane
+  uint32_t frameBias;
+  int32_t shift;
+  uint32_t valueMask;
+  uint32_t step;
+  uint8_t fullClear;
+  uint8_t amortiseAllowed;
+  uint8_t mirrored;    // stored values are 1 - depth
 };
 
 struct StencilBuffer {
@@ -140,6 +155,12 @@ struct RenderContext {
   uint32_t lifeFlags;
 
   // 4. The GL state vector, grouped as the attribute stacks save it.
+  CurrentValues current;
+  ViewportState viewportState;
+  TransformModeState transformMode;
+  EnableState enable;
+  TexGenState texGenState;
+  ScissorState scissor;
 
   // 5. Render mode and the pending error.
   GLenum renderMode;
@@ -215,7 +236,10 @@ struct RenderContext {
   PickProcs pick;
 
   // 20. Procedure slots filled by the defaults, the pickers and state commands.
-  ContextProc vertexProc;  // the current primitive's vertex procedure
+  MatrixProcs matrixProcs;
+  VertexProcs vertexProcs;
+  VertexAttributeProcs vertexAttributeProcs;
+  VertexProc vertexProc;  // the current primitive's vertex procedure
   ContextProc beginProcs[kPrimitiveModes];
   ContextProc endProc;
   ContextProc colorMaterialProc;
@@ -232,12 +256,16 @@ struct RenderContext {
   void** clientAttribStackTop;
 
   // 22. Vertex records.
+  VertexRecords vertices;
 
   // 23. Need masks, per-light records, texture state, evaluator scratch,
   // matrix stacks.
+  VertexNeeds needs;
   void* lights;
   void* lightDerived;
   void* specularTableCache;
+  uint8_t texturing;  // a texture is in use
+  MatrixStacks matrixStacks;
 
   // 24. The clip box and the viewport-in-window byte.
   int32_t windowClipBox[4];
