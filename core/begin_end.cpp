@@ -8,7 +8,7 @@ void __glNop() {}
 
 void __glEndDefault(RenderContext* ctx) {
   // Vertices given after a primitive ended are ignored until the next glBegin.
-  ctx->vertexProc = reinterpret_cast<ContextProc>(__glNop);
+  ctx->vertexProc = reinterpret_cast<VertexProc>(__glNop);
   ctx->endProc = __glEndDefault;
 }
 

@@ -96,6 +96,7 @@ bool __glInitContext(RenderContext* ctx) {
   if (!allocateArray(ctx, ctx->spanDestColors, kSpanColorEntries)) return false;
   if (!allocateArray(ctx, ctx->spanMasks, kSpanMaskWords)) return false;
   ctx->specularTableCache = nullptr;
+  if (!__glInitClipPlanes(ctx)) return false;
 
   ctx->codeCacheParams = CodeCacheParams{4, 4096, 1024, 4, 4096};
   if (!__glOgCreateCaches(ctx)) return false;

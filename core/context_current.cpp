@@ -60,6 +60,7 @@ GLboolean __glMakeCurrent(RenderContext* ctx) {
     ctx->immediateDispatchCopy.glScissor(0, 0, width, height);
   } else {
     __glResizeBuffersToDrawable(ctx);
+    __glUpdateViewportTransform(ctx);
   }
   // The drawable may have another size than at the last make-current.
   __glRefreshViewportInWindow(ctx);
@@ -86,6 +87,7 @@ GLboolean __glLoseCurrent(RenderContext* ctx) {
 
 void __glNotifyResize(RenderContext* ctx, int32_t width, int32_t height) {
   __glResizeBuffers(ctx, width, height);
+  __glUpdateViewportTransform(ctx);
   __glRefreshViewportInWindow(ctx);
 }
 

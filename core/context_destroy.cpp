@@ -33,6 +33,7 @@ void __glDestroyContext(RenderContext* ctx) {
   freeArray(ctx, ctx->lightDerived);
   freeArray(ctx, ctx->nameStackBase);
   ctx->nameStackTop = nullptr;
+  __glFreeTransform(ctx);
   freeArray(ctx, ctx->spanColors);
   freeArray(ctx, ctx->spanDestColors);
   freeArray(ctx, ctx->spanMasks);

@@ -1,6 +1,7 @@
 // The procedures and buffers a context receives at its first make-current.
 #include "core/perf_histogram.h"
 #include "raster/blend.h"
+#include "geometry/geometry_procs.h"
 #include "raster/buffer_binding.h"
 #include "raster/rgba_color_buffer.h"
 #include "vevuror/render_context.h"
@@ -14,7 +15,7 @@ void defaultFinish(RenderContext*) {}
 
 // Primitive assembly installs the real begin procedures; until then a
 // primitive is opened and its vertices are ignored.
-void beginIgnoringVertices(RenderContext* ctx) { ctx->vertexProc = kNop; }
+void beginIgnoringVertices(RenderContext* ctx) { ctx->vertexProc = reinterpret_cast<VertexProc>(__glNop); }
 
 void initColorBuffer(RenderContext* ctx, ColorBuffer* buffer) {
   if (ctx->modes.rgbaMode) {
@@ -42,6 +43,9 @@ void __glCreateBuffers(RenderContext* ctx) {
   if (ctx->modes.haveDepthBuffer) __glInitAncillaryBuffer(&ctx->depthBuffer.head);
   if (ctx->modes.haveStencilBuffer) __glInitAncillaryBuffer(&ctx->stencilBuffer.head);
   __glInitAncillaryBuffer(&ctx->ownershipMask);
+  // Without a depth buffer the viewport transform still needs a z scale.
+  if (!ctx->modes.haveDepthBuffer) ctx->depthBuffer.scale = 0x7FFFFF80u;
+  __glApplyDepthRange(ctx);
 }
 
 void __glInstallDefaultProcs(RenderContext* ctx) {
@@ -55,7 +59,16 @@ void __glInstallDefaultProcs(RenderContext* ctx) {
 
   ctx->flushProc = defaultFlush;
   ctx->finishProc = defaultFinish;
-  ctx->vertexProc = kNop;
+  ctx->vertexProc = reinterpret_cast<VertexProc>(__glNop);
+  p.transform = __glPickTransformProcs;
+  p.inverseTransform = __glPickInverseTransformProcs;
+  p.combinedMatrix = __glUpdateCombinedMatrix;
+  p.objectEyePosition = __glComputeObjectEyePosition;
+  p.vertex = __glPickVertexProcs;
+  __glInstallMatrixProcs(ctx);
+  ctx->scissorChanged = __glScissorChanged;
+  ctx->viewportChanged = __glViewportChanged;
+  ctx->updateWindowClipBox = __glUpdateWindowClipBox;
   ctx->endProc = __glEndDefault;
   for (ContextProc& begin : ctx->beginProcs) begin = beginIgnoringVertices;
   ctx->perModuleFreeHook = __glNopFreeHook;

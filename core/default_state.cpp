@@ -5,6 +5,7 @@
 
 #include "core/perf_histogram.h"
 #include "vevuror/float_tests.h"
+#include "geometry/geometry_procs.h"
 #include "vevuror/render_context.h"
 
 namespace {
@@ -167,6 +168,8 @@ void __glSetDefaultState(RenderContext* ctx) {
 
   setLightingDefaults(ctx);
   setRasterDefaults(ctx);
+  __glInitVertexRecords(ctx);
+  __glInitTransform(ctx);
   ctx->error = GL_NO_ERROR;
 
   __glNopInitHook(ctx);

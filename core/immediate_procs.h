@@ -3,3 +3,4 @@
 #include "core/state_commands.h"
 #include "vevuror/dispatch.h"
 #include "raster/swap_hint.h"
+#include "geometry/geometry_procs.h"

@@ -134,7 +134,7 @@ constexpr Query kQueries[] = {
     Q(GL_CULL_VERTEX_EYE_POSITION_QRV, floatArray(v, kGetFloat, c->cullVertex.eyePosition, 4)),
     Q(GL_CULL_VERTEX_OBJECT_POSITION_QRV, floatArray(v, kGetFloat, c->cullVertex.objectPosition, 4)),
     // Viewport, stacks, lists, render mode, names.
-    Q(GL_VIEWPORT, ints(v, {c->viewport[0], c->viewport[1], c->viewport[2], c->viewport[3]})),
+    Q(GL_VIEWPORT, ints(v, {c->viewportState.viewport[0], c->viewportState.viewport[1], c->viewportState.viewport[2], c->viewportState.viewport[3]})),
     Q(GL_ATTRIB_STACK_DEPTH, ints(v, {static_cast<int32_t>(c->attribStackTop - c->attribStackBase)})),
     Q(GL_CLIENT_ATTRIB_STACK_DEPTH,
       ints(v, {static_cast<int32_t>(c->clientAttribStackTop - c->clientAttribStackBase)})),

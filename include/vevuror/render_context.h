@@ -14,6 +14,11 @@
 #include "vevuror/gl_state.h"
 #include "vevuror/light_state.h"
 #include "vevuror/validation.h"
+#include "vevuror/current_values.h"
+#include "vevuror/matrix.h"
+#include "vevuror/texgen_state.h"
+#include "vevuror/transform_state.h"
+#include "vevuror/vertex_record.h"
 
 struct RenderContext;
 struct PerfHistogram;
@@ -90,10 +95,10 @@ struct PickProcs {
   ContextProc span;
   ContextProc vertex;
   ContextProc vertexArrays;
-  ContextProc transform;
-  ContextProc inverseTransform;
-  ContextProc combinedMatrix;
-  ContextProc objectEyePosition;
+  void (*transform)(RenderContext* ctx, MatrixRecord* m);
+  void (*inverseTransform)(RenderContext* ctx, MatrixRecord* m);
+  void (*combinedMatrix)(RenderContext* ctx, MatrixRecord* combined);
+  void (*objectEyePosition)(RenderContext* ctx, MatrixStackEntry* entry);
   ContextProc depth;
   ContextProc validate;
 };
@@ -107,6 +112,15 @@ struct ListState {
 
 struct DepthBuffer {
   AncillaryBuffer head;
+  uint32_t depthMax;
+  uint32_t scale;      // z of the far plane
+  uint32_t frameBias;
+  int32_t shift;
+  uint32_t valueMask;
+  uint32_t step;
+  uint8_t fullClear;
+  uint8_t amortiseAllowed;
+  uint8_t mirrored;    // stored values are 1 - depth
 };
 
 struct StencilBuffer {
@@ -145,6 +159,7 @@ struct RenderContext {
   uint32_t lifeFlags;
 
   // 4. The GL state vector, grouped as the attribute stacks save it.
+  CurrentValues current;
   PointAttribs point;
   LineAttribs line;
   PolygonAttribs polygon;
@@ -154,11 +169,14 @@ struct RenderContext {
   DepthAttribs depth;
   AccumAttribs accum;
   StencilAttribs stencil;
-  int32_t viewport[4];  // x, y, width, height
+  ViewportState viewportState;
+  TransformModeState transformMode;
   EnableAttribs enable;
   CullVertexState cullVertex;
   FragmentOpState fragmentOps;
   HintAttribs hints;
+  TexGenState texGenState;
+  ScissorState scissor;
 
   // 5. Render mode and the pending error.
   GLenum renderMode;
@@ -236,7 +254,10 @@ struct RenderContext {
   PickProcs pick;
 
   // 20. Procedure slots filled by the defaults, the pickers and state commands.
-  ContextProc vertexProc;  // the current primitive's vertex procedure
+  MatrixProcs matrixProcs;
+  VertexProcs vertexProcs;
+  VertexAttributeProcs vertexAttributeProcs;
+  VertexProc vertexProc;  // the current primitive's vertex procedure
   ContextProc beginProcs[kPrimitiveModes];
   ContextProc endProc;
   ContextProc colorMaterialProc;
@@ -255,6 +276,7 @@ struct RenderContext {
   void** clientAttribStackTop;
 
   // 22. Vertex records.
+  VertexRecords vertices;
 
   // 23. Need masks, per-light records, texture state, evaluator scratch,
   // matrix stacks.
@@ -262,6 +284,7 @@ struct RenderContext {
   LightSource* lights;
   void* lightDerived;
   void* specularTableCache;
+  MatrixStacks matrixStacks;
 
   // 24. The clip box and the viewport-in-window byte.
   int32_t windowClipBox[4];

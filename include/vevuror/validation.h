@@ -1,6 +1,7 @@
 // Validation: the dirty words state commands mark, the RasterKey bits, the
 // vertex need bits, and the procedures validation calls besides the pickers.
 #pragma once
+#include "vevuror/vertex_record.h"
 #include <GL/gl.h>
 #include <cstdint>
 
@@ -54,14 +55,6 @@ constexpr uint32_t kNoMipmaps = 0x800000;
 constexpr uint32_t kPerspective = 0x1000000;
 }  // namespace rasterkey
 
-// The "has" bits of a vertex record that the need masks speak of.
-constexpr uint32_t HAS_FRONT = 0x1;
-constexpr uint32_t HAS_BACK = 0x2;
-constexpr uint32_t HAS_TEXTURE = 0x4;
-constexpr uint32_t HAS_NORMAL = 0x8;
-constexpr uint32_t HAS_EYE = 0x10;
-constexpr uint32_t HAS_FOG = 0x40;
-constexpr uint32_t HAS_TEX_DIVIDED = 0x200;
 
 // Procedures validation runs that are not pickers. Each subsystem installs
 // its own when it exists; until then the slot keeps what was chosen before.

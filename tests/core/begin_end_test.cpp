@@ -123,7 +123,7 @@ TEST_F(BeginEnd, EndDefaultIgnoresLaterVertices) {
   context->vertexProc = nullptr;
   context->endProc = nullptr;
   __glEndDefault(context.get());
-  EXPECT_EQ(context->vertexProc, reinterpret_cast<ContextProc>(__glNop));
+  EXPECT_EQ(context->vertexProc, reinterpret_cast<VertexProc>(__glNop));
   EXPECT_EQ(context->endProc, __glEndDefault);
 }
 

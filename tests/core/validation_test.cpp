@@ -299,8 +299,8 @@ TEST(ViewportInWindow, IsRecomputedAtEveryMakeCurrentAndResize) {
   ASSERT_TRUE(context.makeCurrent());
   RenderContext* ctx = context.get();
   ctx->updateWindowClipBox = wholeDrawableClipBox;
-  ctx->viewport[2] = 32;
-  ctx->viewport[3] = 32;
+  ctx->viewportState.viewport[2] = 32;
+  ctx->viewportState.viewport[3] = 32;
   __glCheckViewportInWindow(ctx);
   EXPECT_EQ(ctx->viewportInWindow, 1);
 
@@ -313,7 +313,7 @@ TEST(ViewportInWindow, IsRecomputedAtEveryMakeCurrentAndResize) {
   EXPECT_NE(ctx->dirtyGeneral & dirty::kGeneral, 0u);
 
   // Growing back through a resize notification sets it again.
-  ctx->viewport[2] = ctx->viewport[3] = 16;
+  ctx->viewportState.viewport[2] = ctx->viewportState.viewport[3] = 16;
   small.resize(16, 16);
   ctx->procs.notifyResize(ctx, 16, 16);
   EXPECT_EQ(ctx->viewportInWindow, 1);
@@ -328,13 +328,13 @@ TEST(ViewportInWindow, AHugeViewportNeverWrapsInside) {
   ASSERT_TRUE(c.ok());
   c->windowClipBox[0] = c->windowClipBox[1] = 6144;
   c->windowClipBox[2] = c->windowClipBox[3] = 6144 + 8;
-  c->viewport[0] = 0;
-  c->viewport[1] = 0;
-  c->viewport[2] = INT32_MAX;
-  c->viewport[3] = 4;
+  c->viewportState.viewport[0] = 0;
+  c->viewportState.viewport[1] = 0;
+  c->viewportState.viewport[2] = INT32_MAX;
+  c->viewportState.viewport[3] = 4;
   __glCheckViewportInWindow(c.get());
   EXPECT_EQ(c->viewportInWindow, 0);
-  c->viewport[2] = 8;
+  c->viewportState.viewport[2] = 8;
   __glCheckViewportInWindow(c.get());
   EXPECT_EQ(c->viewportInWindow, 1);
 }

@@ -121,11 +121,16 @@ TEST(SharedBuffers, FailedAllocationLeavesTheBufferEmptyAndHarmless) {
 }
 
 TEST(SharedBuffers, FailedFirstAllocationOfDepthLeavesItEmpty) {
+  // A drawable met for the first time: its depth memory comes from the
+  // make-current's resize, the first allocation that make-current makes.
+  fixture::MemoryDrawable first(layoutModes(Layout::k565, false, 16), 8, 8);
   fixture::MemoryDrawable drawable(layoutModes(Layout::k565, false, 16), 8, 8);
-  fixture::TestContext context(drawable);
+  fixture::TestContext context(first);
   ASSERT_TRUE(context.makeCurrent());
+  context.release();
+  context.bindTo(drawable);
   CountingHeap::instance().failAllocation(1);
-  __glResizeBuffersToDrawable(context.get());
+  ASSERT_TRUE(context.makeCurrent());
   CountingHeap::instance().failAllocation(0);
   const AncillaryBuffer& depth = context->depthBuffer.head;
   EXPECT_EQ(nullptr, depth.base);
