@@ -52,7 +52,16 @@ void bools(Collected* v, std::initializer_list<uint8_t> values) {
   v->count = static_cast<int32_t>(values.size());
   std::copy(values.begin(), values.end(), v->b);
 }
+void intArray(Collected* v, const int32_t* values, int32_t count) {
+  v->kind = kGetInteger;
+  v->count = count;
+  std::copy(values, values + count, v->i);
+}
 int32_t e(GLenum value) { return static_cast<int32_t>(value); }
+// Entries in use, the bottom one included.
+int32_t stackDepth(const MatrixStackEntry* base, const MatrixStackEntry* top) {
+  return static_cast<int32_t>(top - base) + 1;
+}
 
 #define Q(pname, ...) Query{pname, [](const RenderContext* c, Collected* v) { (void)c; __VA_ARGS__; }}
 
@@ -134,7 +143,18 @@ constexpr Query kQueries[] = {
     Q(GL_CULL_VERTEX_EYE_POSITION_QRV, floatArray(v, kGetFloat, c->cullVertex.eyePosition, 4)),
     Q(GL_CULL_VERTEX_OBJECT_POSITION_QRV, floatArray(v, kGetFloat, c->cullVertex.objectPosition, 4)),
     // Viewport, stacks, lists, render mode, names.
-    Q(GL_VIEWPORT, ints(v, {c->viewportState.viewport[0], c->viewportState.viewport[1], c->viewportState.viewport[2], c->viewportState.viewport[3]})),
+    Q(GL_VIEWPORT, intArray(v, c->viewportState.viewport, 4)),
+    Q(GL_SCISSOR_BOX, intArray(v, c->scissor.scissorBox, 4)),
+    Q(GL_DEPTH_RANGE, floats(v, kGetColor, {static_cast<float>(c->viewportState.depthRange[0]),
+                                            static_cast<float>(c->viewportState.depthRange[1])})),
+    Q(GL_MATRIX_MODE, ints(v, {e(c->transformMode.matrixMode)})),
+    Q(GL_MODELVIEW_STACK_DEPTH, ints(v, {stackDepth(c->matrixStacks.modelViewStack, c->matrixStacks.modelViewTop)})),
+    Q(GL_PROJECTION_STACK_DEPTH,
+      ints(v, {stackDepth(c->matrixStacks.projectionStack, c->matrixStacks.projectionTop)})),
+    Q(GL_TEXTURE_STACK_DEPTH, ints(v, {stackDepth(c->matrixStacks.textureStack, c->matrixStacks.textureTop)})),
+    Q(GL_MODELVIEW_MATRIX, floatArray(v, kGetFloat, c->matrixStacks.modelViewTop->matrix.m, 16)),
+    Q(GL_PROJECTION_MATRIX, floatArray(v, kGetFloat, c->matrixStacks.projectionTop->matrix.m, 16)),
+    Q(GL_TEXTURE_MATRIX, floatArray(v, kGetFloat, c->matrixStacks.textureTop->matrix.m, 16)),
     Q(GL_ATTRIB_STACK_DEPTH, ints(v, {static_cast<int32_t>(c->attribStackTop - c->attribStackBase)})),
     Q(GL_CLIENT_ATTRIB_STACK_DEPTH,
       ints(v, {static_cast<int32_t>(c->clientAttribStackTop - c->clientAttribStackBase)})),
