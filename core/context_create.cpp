@@ -36,8 +36,7 @@ constexpr ImplementationLimits kLimits = {
     .textureStackDepth = 10,
 };
 
-constexpr int kSpanColorEntries = 2048;
-constexpr int kSpanMaskWords = kSpanColorEntries / 32;
+constexpr int kSpanColorEntries = kMaxSpanLength;
 
 template <typename T>
 bool allocateArray(RenderContext* ctx, T*& field, size_t count, size_t size = sizeof(T)) {
@@ -95,6 +94,8 @@ bool __glInitContext(RenderContext* ctx) {
   if (!allocateArray(ctx, ctx->spanColors, kSpanColorEntries)) return false;
   if (!allocateArray(ctx, ctx->spanDestColors, kSpanColorEntries)) return false;
   if (!allocateArray(ctx, ctx->spanMasks, kSpanMaskWords)) return false;
+  ctx->span.fragmentColors = ctx->spanColors;
+  ctx->span.maskWords = ctx->spanMasks;
   ctx->specularTableCache = nullptr;
   if (!__glInitClipPlanes(ctx)) return false;
 

@@ -266,6 +266,7 @@ struct RenderContext {
   ContextProc scissorChanged;
   ContextProc viewportChanged;
   ContextProc updateWindowClipBox;
+  SpanPipeline spanPipeline;
   BlendProcs blendProcs;
   ValidationProcs validation;
 

@@ -106,7 +106,10 @@ TEST(SharedBuffers, FailedAllocationLeavesTheBufferEmptyAndHarmless) {
   r.store(r.back(), 40, 40, 31, 63, 31);
   ctx->fragmentOps.clearColor[0] = 1.0f;
   r.back()->clear(r.back());
-  ctx->span = SpanState{rig::kBias, rig::kBias + 50, 64, ctx->spanColors, ctx->spanMasks, 0, r.back()};
+  ctx->span.x = rig::kBias;
+  ctx->span.y = rig::kBias + 50;
+  ctx->span.length = 64;
+  ctx->span.currentColorBuffer = r.back();
   r.back()->spanStore(ctx);
   float out[4] = {1, 1, 1, 1};
   r.back()->fetchPixel(r.back(), rig::kBias + 50, rig::kBias + 50, out);
