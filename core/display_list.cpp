@@ -32,7 +32,7 @@ int32_t callListsElementBytes(GLenum type) {
   return (type >= GL_BYTE && type <= GL_4_BYTES) ? kCallListsElementBytes[type - GL_BYTE] : -1;
 }
 
-uint32_t roundUp4(uint64_t bytes) { return static_cast<uint32_t>((bytes + 3) & ~uint64_t{3}); }
+uint64_t roundUp4(uint64_t bytes) { return (bytes + 3) & ~uint64_t{3}; }
 
 void discardConstruction(RenderContext* ctx) {
   ListState& lists = ctx->lists;
@@ -433,7 +433,10 @@ void APIENTRY __glCompileCallLists(GLsizei n, GLenum type, const void* lists) {
   op->opcode = 1;
   std::memcpy(op->args(), &n, 4);
   std::memcpy(op->args() + 4, &type, 4);
-  if (n > 0) std::memcpy(op->args() + 8, lists, static_cast<size_t>(n) * static_cast<uint32_t>(elementBytes));
+  if (n > 0) {
+    std::memset(op->args() + 8 + bytes - 4, 0, 4);
+    std::memcpy(op->args() + 8, lists, static_cast<size_t>(n) * static_cast<uint32_t>(elementBytes));
+  }
   __glDlistAppendOp(ctx, op, __glPlayCallLists);
 }
 
@@ -447,7 +450,7 @@ const uint32_t* __glPlayCallLists(const uint32_t* args) {
   const GLenum type = args[1];
   __glDlistCallLists(n, type, args + 2);
   const int32_t elementBytes = callListsElementBytes(type);
-  const uint32_t bytes = n > 0 && elementBytes > 0 ? roundUp4(uint64_t(n) * uint32_t(elementBytes)) : 0;
+  const uint64_t bytes = n > 0 && elementBytes > 0 ? roundUp4(uint64_t(n) * uint32_t(elementBytes)) : 0;
   return args + 2 + bytes / 4;
 }
 
