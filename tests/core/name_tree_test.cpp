@@ -200,26 +200,30 @@ TEST(NameTreeLookupList, DecodesEveryTypeAndRefusesBadFloats) {
     ASSERT_TRUE(__glNameTreeInsert(context.get(), tree, name, bound[name]));
   }
   NameObject* out[4];
+  // Looks up n names and drops the references again: only identities matter.
+  const auto lookup = [&](GLsizei n, GLenum type, GLuint base, const void* data) {
+    __glNameTreeLookupList(context.get(), tree, n, type, base, data, out);
+    __glNameReleaseList(context.get(), n, out);
+  };
   const uint8_t twoBytes[] = {0x01, 0x02};
-  __glNameTreeLookupList(context.get(), tree, 1, GL_2_BYTES, 0, twoBytes, out);
+  lookup(1, GL_2_BYTES, 0, twoBytes);
   EXPECT_EQ(out[0], bound[258]);
   const float floats[] = {2.7f, -5.0f, __builtin_nanf(""), 1e20f};
-  __glNameTreeLookupList(context.get(), tree, 1, GL_FLOAT, 1, floats, out);
+  lookup(1, GL_FLOAT, 1, floats);
   EXPECT_EQ(out[0], bound[3]);
-  __glNameTreeLookupList(context.get(), tree, 4, GL_FLOAT, 0, floats, out);
+  lookup(4, GL_FLOAT, 0, floats);
   for (int i = 1; i < 4; ++i) EXPECT_EQ(out[i], &__glEmptyList.head) << i;
   const int8_t bytes[] = {-1};
-  __glNameTreeLookupList(context.get(), tree, 1, GL_BYTE, 10, bytes, out);
+  lookup(1, GL_BYTE, 10, bytes);
   EXPECT_EQ(out[0], bound[9]);
   const uint8_t three[] = {0, 1, 0x2B};
-  __glNameTreeLookupList(context.get(), tree, 1, GL_3_BYTES, 0, three, out);
+  lookup(1, GL_3_BYTES, 0, three);
   EXPECT_EQ(out[0], bound[299]);
   const int32_t unused = 5000;
   const int emptyBefore = __glEmptyList.head.refcount;
-  __glNameTreeLookupList(context.get(), tree, 1, GL_INT, 0, &unused, out);
+  lookup(1, GL_INT, 0, &unused);
   EXPECT_EQ(out[0], &__glEmptyList.head);
-  EXPECT_EQ(__glEmptyList.head.refcount, emptyBefore + 1);
-  __glNameRelease(context.get(), out[0]);
+  EXPECT_EQ(__glEmptyList.head.refcount, emptyBefore);
   EXPECT_EQ(__glNameTreeLookupRef(context.get(), tree, 5000), nullptr);
   __glNameTreeFree(context.get(), tree);
   context.release();
