@@ -54,6 +54,7 @@ RenderContext* __glCreateContext(const ContextImports* imports, const ModeBlock*
   ctx->imports = *imports;
   ctx->modes = *modes;
   ctx->limits = kLimits;
+  __glInstallListProcs(ctx);
 
   ctx->procs.loseCurrent = __glLoseCurrent;
   ctx->procs.makeCurrent = __glMakeCurrent;
@@ -103,6 +104,7 @@ bool __glInitContext(RenderContext* ctx) {
   if (!__glOgCreateCaches(ctx)) return false;
 
   __glHistogramInitFromEnvironment(ctx);
+  if (!__glInitListState(ctx)) return false;
   return true;
 }
 }

@@ -40,6 +40,11 @@ void __glDestroyContext(RenderContext* ctx) {
   freeArray(ctx, ctx->frontBuffer.alphaTestTable);
   freeArray(ctx, ctx->frontBuffer.indexTestTable);
   if (ctx->perModuleFreeHook != nullptr) ctx->perModuleFreeHook(ctx);
+  if (ctx->lists.shareGroup != nullptr) __glFreeListState(ctx);
+  if (ctx->lists.arena != nullptr) {
+    ctx->arenaProcs.destroy(ctx->lists.arena);
+    ctx->lists.arena = nullptr;
+  }
 }
 
 GLboolean __glContextDestroy(RenderContext* ctx) {

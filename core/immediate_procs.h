@@ -4,3 +4,4 @@
 #include "vevuror/dispatch.h"
 #include "raster/swap_hint.h"
 #include "geometry/geometry_procs.h"
+#include "core/list_commands.h"

@@ -9,6 +9,7 @@
 #include "vevuror/blend_state.h"
 #include "vevuror/color_buffer.h"
 #include "vevuror/dispatch.h"
+#include "vevuror/display_list.h"
 #include "vevuror/drawable_records.h"
 #include "vevuror/span_state.h"
 #include "vevuror/gl_state.h"
@@ -103,12 +104,6 @@ struct PickProcs {
   ContextProc validate;
 };
 static_assert(sizeof(PickProcs) == 25 * 4);
-
-// The display-list area of a context.
-struct ListState {
-  GLuint currentList;  // name of the list being compiled, 0 when none
-  GLenum mode;         // GL_COMPILE or GL_COMPILE_AND_EXECUTE
-};
 
 struct DepthBuffer {
   AncillaryBuffer head;
@@ -267,6 +262,7 @@ struct RenderContext {
   ContextProc viewportChanged;
   ContextProc updateWindowClipBox;
   SpanPipeline spanPipeline;
+  ListArenaProcs arenaProcs;
   BlendProcs blendProcs;
   ValidationProcs validation;
 
