@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 
 #include "platform/platform_internal.h"
@@ -43,10 +44,18 @@ struct ThreadObject : PlatformObject {
   LPVOID parameter = nullptr;
   DWORD exitCode = 0x103;  // still active
   bool joined = false;
+  std::mutex idLock;
+  std::condition_variable idKnown;
+  DWORD id = 0;
 };
 
 void* threadMain(void* argument) {
   auto* thread = static_cast<ThreadObject*>(argument);
+  {
+    std::lock_guard<std::mutex> guard(thread->idLock);
+    thread->id = GetCurrentThreadId();
+  }
+  thread->idKnown.notify_all();
   __platformNotifyThread(DLL_THREAD_ATTACH);
   const DWORD code = thread->start(thread->parameter);
   __platformNotifyThread(DLL_THREAD_DETACH);
@@ -183,9 +192,11 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  // The id is the kernel's; report the one the new thread will see only when
-  // asked, by handle, through the join.
-  if (threadId != nullptr) *threadId = 0;
+  if (threadId != nullptr) {
+    std::unique_lock<std::mutex> guard(thread->idLock);
+    thread->idKnown.wait(guard, [thread] { return thread->id != 0; });
+    *threadId = thread->id;
+  }
   return reinterpret_cast<HANDLE>(__platformAddObject(thread));
 }
 
@@ -209,7 +220,7 @@ BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info) {
   std::memset(reinterpret_cast<char*>(info) + sizeof(DWORD), 0, sizeof(OSVERSIONINFOA) - sizeof(DWORD));
   info->dwPlatformId = id;
   info->dwMajorVersion = 4;
-  info->dwMinorVersion = id == VER_PLATFORM_WIN32_WINDOWS ? 0 : 0;
+  info->dwMinorVersion = 0;
   info->dwBuildNumber = id == VER_PLATFORM_WIN32_WINDOWS ? 950 : 1381;
   return TRUE;
 }

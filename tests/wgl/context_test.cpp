@@ -165,10 +165,12 @@ struct ThreadResult {
   BOOL made;
   DWORD error;
   HGLRC currentSeen;
+  DWORD id;
 };
 
 DWORD WINAPI tryContextInThread(LPVOID parameter) {
   auto* r = static_cast<ThreadResult*>(parameter);
+  r->id = GetCurrentThreadId();
   r->slot = __wglThreadContext();
   r->currentSeen = wglGetCurrentContext();
   SetLastError(0);
@@ -182,10 +184,12 @@ TEST(Threads, AttachAndContextsOwnedElsewhere) {
               Target target;
               HGLRC rc = wglCreateContext(target.dc);
               CHECK(wglMakeCurrent(target.dc, rc));
-              ThreadResult result{rc, target.dc, nullptr, TRUE, 0, nullptr};
-              HANDLE thread = CreateThread(nullptr, 0, tryContextInThread, &result, 0, nullptr);
+              ThreadResult result{rc, target.dc, nullptr, TRUE, 0, nullptr, 0};
+              DWORD id = 0;
+              HANDLE thread = CreateThread(nullptr, 0, tryContextInThread, &result, 0, &id);
               CHECK(thread != nullptr);
               CHECK(WaitForSingleObject(thread, INFINITE) == WAIT_OBJECT_0);
+              CHECK(id != 0 && id == result.id && id != GetCurrentThreadId());
               DWORD code = 0;
               CHECK(GetExitCodeThread(thread, &code) && code == 7);
               CloseHandle(thread);
@@ -209,6 +213,30 @@ TEST(Threads, AttachAndContextsOwnedElsewhere) {
 
               CHECK(wglMakeCurrent(nullptr, nullptr));
               CHECK(wglDeleteContext(rc));
+              return 0;
+            }),
+            0);
+}
+
+// On Windows 95 the slot is the context TLS slot, addressed in the thread
+// block directly.
+TEST(Threads, OnWindows95TheSlotIsATlsSlot) {
+  EXPECT_EQ(fixture::runInChild([] {
+              PlatformSetPlatformId(VER_PLATFORM_WIN32_WINDOWS);
+              PlatformSetDisplay(640, 480, 16, 0xF800, 0x7E0, 0x1F);
+              HINSTANCE instance = nullptr;
+              CHECK(PlatformAttachModule("VEVUROR.DLL", DllMain, &instance));
+              CHECK(__wglOnWin95);
+              CHECK(__wglTlsContextOffset == 4 * __wglTlsContextIndex + 0x88);
+              CHECK(TlsGetValue(__wglTlsContextIndex) == __wglNoContext);
+              MemoryTarget target(8, 8, 16, false);
+              CHECK(SetPixelFormat(target.dc, bitmapFormat(16), nullptr));
+              HGLRC rc = wglCreateContext(target.dc);
+              CHECK(wglMakeCurrent(target.dc, rc));
+              CHECK(TlsGetValue(__wglTlsContextIndex) == contextOf(rc));
+              CHECK(wglGetCurrentContext() == rc);
+              CHECK(wglDeleteContext(rc));
+              CHECK(TlsGetValue(__wglTlsContextIndex) == __wglNoContext);
               return 0;
             }),
             0);

@@ -64,6 +64,27 @@ TEST(Log, NeverFollowsASymbolicLink) {
             0);
 }
 
+// The histogram file is written at a context's destruction into the current
+// directory, under the same rule.
+TEST(Log, TheHistogramNeverFollowsASymbolicLink) {
+  EXPECT_EQ(inChild(kDisplay32, [] {
+              { std::ofstream("precious") << "keep me\n"; }
+              CHECK(symlink("precious", "hist.out") == 0);
+              setenv("GL_PERF_HISTOGRAM", "10", 1);
+              MemoryTarget target(8, 8, 32, false);
+              CHECK(SetPixelFormat(target.dc, bitmapFormat(32), nullptr));
+              HGLRC rc = wglCreateContext(target.dc);
+              CHECK(rc != nullptr && contextOf(rc)->histogram != nullptr);
+              CHECK(wglDeleteContext(rc));
+              std::ifstream in("precious");
+              std::stringstream text;
+              text << in.rdbuf();
+              CHECK(text.str() == "keep me\n");
+              return 0;
+            }),
+            0);
+}
+
 TEST(Log, AFailedOpenIsNotRetried) {
   EXPECT_EQ(fixture::runInChild([] {
               PlatformFailCall("CreateFileA", 1);
