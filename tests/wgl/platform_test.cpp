@@ -86,6 +86,28 @@ TEST(Gdi, DibSectionsDescribeThemselves) {
             0);
 }
 
+int WINAPI answer() { return 42; }
+
+TEST(Modules, LoadingByNameFromTheTable) {
+  EXPECT_EQ(fixture::runInChild([] {
+              CHECK(LoadLibraryA("OPENGL32.DLL") == nullptr);  // the file system is never searched
+              const PlatformExport exports[] = {{"answer", answer}};
+              PlatformRegisterModule("C:\\WINDOWS\\SYSTEM\\OPENGL32.DLL", exports, 1);
+              HMODULE module = LoadLibraryA("opengl32.dll");
+              CHECK(module != nullptr);
+              CHECK(LoadLibraryA("D:\\elsewhere\\OpenGL32.dll") == module);
+              CHECK(GetProcAddress(module, "answer") == answer);
+              CHECK(GetProcAddress(module, "Answer") == nullptr);
+              char name[16];
+              CHECK(GetModuleFileNameA(module, name, sizeof name) == 15);
+              CHECK(std::strcmp(name, "C:\\WINDOWS\\SYST") == 0);  // cut to the buffer
+              CHECK(FreeLibrary(module) && FreeLibrary(module));
+              CHECK(!FreeLibrary(module));
+              return 0;
+            }),
+            0);
+}
+
 // The byte after a section's last row is on a page that may not be touched.
 int writeAt(int offsetPastEnd) {
   const pid_t child = fork();
