@@ -108,6 +108,9 @@ void __glUpdateColorScales(RenderContext* ctx) {
   front->oneOverGreen = 1.0f / target[1];
   front->oneOverBlue = 1.0f / target[2];
   front->oneOverAlpha = 1.0f / target[3];
+  float ratio[4];
+  for (int i = 0; i < 4; ++i) ratio[i] = target[i] / ctx->colorScales[i];
+  __glRescaleLightingColors(ctx, ratio);
   for (int i = 0; i < 4; ++i) ctx->colorScales[i] = target[i];
 }
 

@@ -52,6 +52,7 @@ void __glInstallDefaultProcs(RenderContext* ctx) {
   p.callValidate = __glCallValidate;
   p.validate = __glValidate;
   p.blend = __glPickBlendProcs;
+  p.colorMaterial = __glPickColorMaterialProcs;
 
   ctx->flushProc = defaultFlush;
   ctx->finishProc = defaultFinish;
@@ -65,6 +66,8 @@ void __glSetDefaultState(RenderContext* ctx) {
   ctx->renderMode = GL_RENDER;
   ctx->error = GL_NO_ERROR;
   __glSetDefaultFragmentOpState(ctx);
+  __glSetLightingDefaults(ctx);
   __glNopInitHook(ctx);
+  __glInitSpecTableCache(ctx);
 }
 }

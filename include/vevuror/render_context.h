@@ -10,6 +10,7 @@
 #include "vevuror/color_buffer.h"
 #include "vevuror/dispatch.h"
 #include "vevuror/drawable_records.h"
+#include "vevuror/lighting_state.h"
 #include "vevuror/span_state.h"
 
 struct RenderContext;
@@ -143,6 +144,9 @@ struct RenderContext {
 
   // 4. The GL state vector, grouped as the attribute stacks save it.
   FragmentOpState fragmentOps;
+  LightingAttribs lighting;
+  FogAttribs fog;
+  LightingLinks links;  // see LightingLinks
 
   // 5. Render mode and the pending error.
   GLenum renderMode;
@@ -221,8 +225,13 @@ struct RenderContext {
   ContextProc vertexProc;  // the current primitive's vertex procedure
   ContextProc beginProcs[kPrimitiveModes];
   ContextProc endProc;
-  ContextProc colorMaterialProc;
-  ContextProc currentColorProc;
+  ColorMaterialProc colorMaterialProc;  // writes the current colour into a material
+  ContextProc currentColorProc;  // runs after every change of the current colour
+  LightVertexProc lightVertex;       // called by vertex completion
+  LightVertexProc lightVertexInner;  // the lighting the fog wrappers call
+  LightVertexProc lightVertexPlain;  // lighting without fog, for the raster position
+  MaterialState* colorMaterialMaterial;  // null for both faces
+  MaterialDerived* colorMaterialDerived;
   ContextProc perModuleFreeHook;
   ContextProc scissorChanged;
   ContextProc viewportChanged;
@@ -239,9 +248,12 @@ struct RenderContext {
 
   // 23. Need masks, per-light records, texture state, evaluator scratch,
   // matrix stacks.
-  void* lights;
-  void* lightDerived;
-  void* specularTableCache;
+  LightSource* lights;
+  LightDerived* lightDerived;
+  SpecTableCache* specularTableCache;
+  LightDerived* enabledLights;
+  MaterialDerived frontMaterialDerived;
+  MaterialDerived backMaterialDerived;
 
   // 24. The clip box and the viewport-in-window byte.
   int32_t windowClipBox[4];
