@@ -86,6 +86,7 @@ bool __glInitContext(RenderContext* ctx) {
   ctx->currentColorProc = reinterpret_cast<ContextProc>(__glNop);
 
   if (!allocateArray(ctx, ctx->lights, ctx->limits.lights)) return false;
+  if (!allocateArray(ctx, ctx->lightDerived, ctx->limits.lights)) return false;
   if (!allocateArray(ctx, ctx->attribStackBase, ctx->limits.attribStackDepth)) return false;
   ctx->attribStackTop = ctx->attribStackBase;
   if (!allocateArray(ctx, ctx->clientAttribStackBase, ctx->limits.clientAttribStackDepth)) return false;

@@ -29,6 +29,8 @@ void __glDestroyContext(RenderContext* ctx) {
   ctx->attribStackTop = nullptr;
   freeArray(ctx, ctx->clientAttribStackBase);
   ctx->clientAttribStackTop = nullptr;
+  // The derived records hold table references: release them first.
+  __glFreeLightingState(ctx);
   freeArray(ctx, ctx->lights);
   freeArray(ctx, ctx->lightDerived);
   freeArray(ctx, ctx->nameStackBase);

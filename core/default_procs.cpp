@@ -56,6 +56,7 @@ void __glInstallDefaultProcs(RenderContext* ctx) {
   p.callValidate = __glCallValidate;
   p.validate = __glValidate;
   p.blend = __glPickBlendProcs;
+  p.colorMaterial = __glPickColorMaterialProcs;
 
   ctx->flushProc = defaultFlush;
   ctx->finishProc = defaultFinish;

@@ -5,3 +5,4 @@
 #include "raster/swap_hint.h"
 #include "geometry/geometry_procs.h"
 #include "core/list_commands.h"
+#include "vevuror/lighting_state.h"

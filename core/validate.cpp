@@ -159,7 +159,7 @@ void __glInstallValidationProcs(RenderContext* ctx) {
   ctx->pick.drawBuffer = __glPickDrawBufferProcs;
   ValidationProcs& v = ctx->validation;
   v.pickArrayProcs = keepChoice;
-  v.validateLighting = keepChoice;
+  v.validateLighting = __glValidateLighting;
   v.buildAlphaTestTable = keepChoice;
   v.buildIndexTestTable = keepChoice;
   v.convertPolygonStipple = keepChoice;

@@ -11,9 +11,9 @@
 #include "vevuror/dispatch.h"
 #include "vevuror/display_list.h"
 #include "vevuror/drawable_records.h"
+#include "vevuror/lighting_state.h"
 #include "vevuror/span_state.h"
 #include "vevuror/gl_state.h"
-#include "vevuror/light_state.h"
 #include "vevuror/validation.h"
 #include "vevuror/current_values.h"
 #include "vevuror/matrix.h"
@@ -255,12 +255,20 @@ struct RenderContext {
   VertexProc vertexProc;  // the current primitive's vertex procedure
   ContextProc beginProcs[kPrimitiveModes];
   ContextProc endProc;
-  ContextProc colorMaterialProc;
-  ContextProc currentColorProc;
+  ColorMaterialProc colorMaterialProc;  // writes the current colour into a material
+  ContextProc currentColorProc;  // runs after every change of the current colour
+  LightVertexProc lightVertex;       // called by vertex completion
+  LightVertexProc lightVertexInner;  // the lighting the fog wrappers call
+  LightVertexProc lightVertexPlain;  // lighting without fog, for the raster position
+  MaterialState* colorMaterialMaterial;  // null for both faces
+  MaterialDerived* colorMaterialDerived;
   ContextProc perModuleFreeHook;
   ContextProc scissorChanged;
   ContextProc viewportChanged;
   ContextProc updateWindowClipBox;
+  // Completes the vertices already given in an open primitive before a state
+  // change they must not see; set by primitive assembly.
+  ContextProc completePendingVertices;
   SpanPipeline spanPipeline;
   ListArenaProcs arenaProcs;
   BlendProcs blendProcs;
@@ -279,8 +287,11 @@ struct RenderContext {
   // matrix stacks.
   DerivedState derived;
   LightSource* lights;
-  void* lightDerived;
-  void* specularTableCache;
+  LightDerived* lightDerived;
+  SpecTableCache* specularTableCache;
+  LightDerived* enabledLights;
+  MaterialDerived frontMaterialDerived;
+  MaterialDerived backMaterialDerived;
   MatrixStacks matrixStacks;
 
   // 24. The clip box and the viewport-in-window byte.
@@ -337,7 +348,6 @@ void __glCreateBuffers(RenderContext* ctx);
 void __glInstallDefaultProcs(RenderContext* ctx);
 void __glSetDefaultState(RenderContext* ctx);
 void __glUpdateColorScales(RenderContext* ctx);
-void __glRescaleLightingColors(RenderContext* ctx, const float ratio[4]);
 void __glCheckViewportInWindow(RenderContext* ctx);
 // The clip box from the drawable's present size, then the byte from it.
 void __glRefreshViewportInWindow(RenderContext* ctx);
