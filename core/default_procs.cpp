@@ -33,8 +33,10 @@ void __glCreateBuffers(RenderContext* ctx) {
     initColorBuffer(ctx, &ctx->backBuffer);
   }
   if (ctx->modes.haveAccumBuffer) __glInitAncillaryBuffer(&ctx->accumBuffer.head);
-  if (ctx->modes.haveDepthBuffer) __glInitAncillaryBuffer(&ctx->depthBuffer.head);
-  if (ctx->modes.haveStencilBuffer) __glInitAncillaryBuffer(&ctx->stencilBuffer.head);
+  if (ctx->modes.haveDepthBuffer) __glInitDepthBuffer(&ctx->depthBuffer, ctx);
+  // Without a depth buffer the viewport transform still needs a z scale.
+  if (!ctx->modes.haveDepthBuffer) ctx->depthBuffer.scale = 0x7FFFFF80u;
+  if (ctx->modes.haveStencilBuffer) __glInitStencilBuffer(&ctx->stencilBuffer, ctx);
   __glInitAncillaryBuffer(&ctx->ownershipMask);
 }
 
@@ -45,6 +47,7 @@ void __glInstallDefaultProcs(RenderContext* ctx) {
   for (size_t i = 0; i < sizeof(PickProcs) / sizeof(ContextProc); ++i) words[i] = kNop;
   p.callValidate = __glCallValidate;
   p.validate = __glValidate;
+  p.depth = __glPickDepthProcs;
 
   ctx->flushProc = defaultFlush;
   ctx->finishProc = defaultFinish;

@@ -7,8 +7,12 @@
 #include <cstdint>
 
 #include "vevuror/color_buffer.h"
+#include "vevuror/depth_buffer.h"
+#include "vevuror/depth_stencil_state.h"
 #include "vevuror/dispatch.h"
 #include "vevuror/drawable_records.h"
+#include "vevuror/span_state.h"
+#include "vevuror/stencil_buffer.h"
 
 struct RenderContext;
 struct PerfHistogram;
@@ -100,14 +104,6 @@ struct ListState {
   GLenum mode;         // GL_COMPILE or GL_COMPILE_AND_EXECUTE
 };
 
-struct DepthBuffer {
-  AncillaryBuffer head;
-};
-
-struct StencilBuffer {
-  AncillaryBuffer head;
-};
-
 struct AccumBuffer {
   AncillaryBuffer head;
 };
@@ -140,6 +136,9 @@ struct RenderContext {
   uint32_t lifeFlags;
 
   // 4. The GL state vector, grouped as the attribute stacks save it.
+  DepthTestState depthTest;
+  StencilTestState stencilTest;
+  IndexColorState indexColor;
 
   // 5. Render mode and the pending error.
   GLenum renderMode;
@@ -224,6 +223,7 @@ struct RenderContext {
   ContextProc scissorChanged;
   ContextProc viewportChanged;
   ContextProc updateWindowClipBox;
+  DepthCompareProc depthCompare;  // the span and line stages' depth test
 
   // 21. Attribute stacks.
   void** attribStackBase;
@@ -248,6 +248,7 @@ struct RenderContext {
   float (*spanDestColors)[4];
   uint32_t* spanMasks;
   uint32_t rasterKey;
+  SpanState span;
 
   // 26. Drawable lock nesting.
   int32_t lockCount;
