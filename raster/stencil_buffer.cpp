@@ -80,7 +80,9 @@ void __glFreeStencilBuffer(AncillaryBuffer* head, RenderContext* ctx) {
 }
 
 void __glValidateStencilBuffer(RenderContext* ctx, StencilBuffer*) {
-  if ((ctx->dirtyAncillary & (kDirtyStencilFunc | kDirtyStencilOp)) != 0) __glBuildStencilTables(ctx);
+  // Tables that could not be allocated are tried again at every validation.
+  if ((ctx->dirtyAncillary & (kDirtyStencilFunc | kDirtyStencilOp)) != 0 || ctx->stencilBuffer.testTable == nullptr)
+    __glBuildStencilTables(ctx);
 }
 
 void __glBuildStencilTables(RenderContext* ctx) {
@@ -90,8 +92,7 @@ void __glBuildStencilTables(RenderContext* ctx) {
     auto* block = static_cast<uint8_t*>(__glAlloc(ctx, 4 * static_cast<size_t>(n)));
     if (block == nullptr) {
       // Without tables every stencil test fails and no operation changes a
-      // value; the next validation tries again.
-      ctx->dirtyAncillary |= kDirtyStencilFunc | kDirtyStencilOp;
+      // value; the next command validates and tries again.
       __glBeginMode = kBeginValidate;
       return;
     }
