@@ -1,6 +1,7 @@
 // The procedures and buffers a context receives at its first make-current.
 #include "core/perf_histogram.h"
 #include "raster/buffer_binding.h"
+#include "raster/index_color_buffer.h"
 #include "vevuror/render_context.h"
 
 namespace {
@@ -15,6 +16,10 @@ void defaultFinish(RenderContext*) {}
 void beginIgnoringVertices(RenderContext* ctx) { ctx->vertexProc = kNop; }
 
 void initColorBuffer(RenderContext* ctx, ColorBuffer* buffer) {
+  if (ctx->modes.colorIndexMode) {
+    __glInitIndexColorBuffer(buffer, ctx);
+    return;
+  }
   __glInitAncillaryBuffer(&buffer->head);
   __glInitColorBufferChannels(buffer, &ctx->modes);
 }
