@@ -425,6 +425,28 @@ TEST(DepthBufferSharing, SecondContextBindingEarlyFindsTheDrawableState) {
             0);
 }
 
+TEST(DepthBufferSharing, ContextBoundAfterTheFirstLostCurrentContinuesItsCounter) {
+  EXPECT_EQ(inChild("24", [] {
+              Rig rig(fixture::rgbaModes(32, false, 32), 5, 3);
+              for (int i = 0; i < 7; ++i) rig.clearDepth();
+              const uint32_t bias = rig.depth()->frameBias, step = rig.depth()->step;
+              rig.context.release();
+              fixture::TestContext second(rig.drawable);
+              ancillary::setGLDefaults(second.get());
+              if (!second.makeCurrent()) return std::string("make-current refused");
+              DepthBuffer* b = &second->depthBuffer;
+              Rig::setClipBox(second.get(), 0, 0, 5, 3);
+              Rig::validateDepth(second.get());
+              if (b->frameBias != bias || b->step != step || b->fullClear)
+                return format("second context starts at frame %lx, not %lx", b->frameBias, bias);
+              b->clear(b);
+              if (b->frameBias != bias + step) return std::string("the counter did not go on");
+              second.release();
+              return std::string();
+            }),
+            0);
+}
+
 TEST(DepthBufferSharing, DrawableDestructionReleasesTheSharedBlock) {
   fixture::CountingHeap& heap = fixture::CountingHeap::instance();
   const size_t before = heap.outstandingBlocks();
