@@ -190,6 +190,7 @@ void __glValidate(RenderContext* ctx) {
     if (ctx->modes.doubleBuffered && ctx->back != nullptr && ctx->back->pick != nullptr) {
       ctx->back->pick(ctx, ctx->back);
     }
+    if (ctx->modes.haveStencilBuffer) ctx->stencilBuffer.validate(ctx, &ctx->stencilBuffer);
     p.drawBuffer(ctx);
     p.fragmentStore(ctx);
     p.matrix(ctx);

@@ -8,6 +8,7 @@
 
 #include "vevuror/blend_state.h"
 #include "vevuror/color_buffer.h"
+#include "vevuror/depth_buffer.h"
 #include "vevuror/dispatch.h"
 #include "vevuror/display_list.h"
 #include "vevuror/drawable_records.h"
@@ -20,6 +21,7 @@
 #include "vevuror/texgen_state.h"
 #include "vevuror/transform_state.h"
 #include "vevuror/vertex_record.h"
+#include "vevuror/stencil_buffer.h"
 
 struct RenderContext;
 struct PerfHistogram;
@@ -104,23 +106,6 @@ struct PickProcs {
   ContextProc validate;
 };
 static_assert(sizeof(PickProcs) == 25 * 4);
-
-struct DepthBuffer {
-  AncillaryBuffer head;
-  uint32_t depthMax;
-  uint32_t scale;      // z of the far plane
-  uint32_t frameBias;
-  int32_t shift;
-  uint32_t valueMask;
-  uint32_t step;
-  uint8_t fullClear;
-  uint8_t amortiseAllowed;
-  uint8_t mirrored;    // stored values are 1 - depth
-};
-
-struct StencilBuffer {
-  AncillaryBuffer head;
-};
 
 struct AccumBuffer {
   AncillaryBuffer head;
@@ -273,6 +258,7 @@ struct RenderContext {
   ListArenaProcs arenaProcs;
   BlendProcs blendProcs;
   ValidationProcs validation;
+  DepthCompareProc depthCompare;  // the span and line stages' depth test
 
   // 21. Attribute stacks.
   void** attribStackBase;
