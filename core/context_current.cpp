@@ -1,5 +1,6 @@
 // Making a context current and releasing it, resize notification, the
 // drawable lock nesting and colour rescaling.
+#include "pixel/pixel_tables.h"
 #include "raster/buffer_binding.h"
 #include "vevuror/render_context.h"
 
@@ -109,6 +110,7 @@ void __glUpdateColorScales(RenderContext* ctx) {
   front->oneOverBlue = 1.0f / target[2];
   front->oneOverAlpha = 1.0f / target[3];
   for (int i = 0; i < 4; ++i) ctx->colorScales[i] = target[i];
+  __glBuildPixelScaleTables(ctx);
 }
 
 GLboolean __glShareContext(RenderContext*, RenderContext*) {

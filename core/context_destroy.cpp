@@ -1,6 +1,7 @@
 // Context destruction.
 #include "codegen/code_cache.h"
 #include "core/perf_histogram.h"
+#include "pixel/pixel_commands.h"
 #include "raster/buffer_binding.h"
 #include "vevuror/render_context.h"
 
@@ -39,6 +40,7 @@ void __glDestroyContext(RenderContext* ctx) {
   freeArray(ctx, ctx->frontBuffer.alphaTestTable);
   freeArray(ctx, ctx->frontBuffer.indexTestTable);
   if (ctx->perModuleFreeHook != nullptr) ctx->perModuleFreeHook(ctx);
+  __glFreePixelState(ctx);
 }
 
 GLboolean __glContextDestroy(RenderContext* ctx) {

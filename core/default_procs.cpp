@@ -1,5 +1,6 @@
 // The procedures and buffers a context receives at its first make-current.
 #include "core/perf_histogram.h"
+#include "pixel/pixel_commands.h"
 #include "raster/blend.h"
 #include "raster/buffer_binding.h"
 #include "raster/rgba_color_buffer.h"
@@ -52,6 +53,7 @@ void __glInstallDefaultProcs(RenderContext* ctx) {
   p.callValidate = __glCallValidate;
   p.validate = __glValidate;
   p.blend = __glPickBlendProcs;
+  p.pixel = __glPickPixelProcs;
 
   ctx->flushProc = defaultFlush;
   ctx->finishProc = defaultFinish;
@@ -65,6 +67,7 @@ void __glSetDefaultState(RenderContext* ctx) {
   ctx->renderMode = GL_RENDER;
   ctx->error = GL_NO_ERROR;
   __glSetDefaultFragmentOpState(ctx);
+  __glInitPixelState(ctx);
   __glNopInitHook(ctx);
 }
 }

@@ -2,3 +2,4 @@
 #pragma once
 #include "vevuror/dispatch.h"
 #include "raster/swap_hint.h"
+#include "pixel/pixel_commands.h"

@@ -10,7 +10,9 @@
 #include "vevuror/color_buffer.h"
 #include "vevuror/dispatch.h"
 #include "vevuror/drawable_records.h"
+#include "vevuror/pixel_state.h"
 #include "vevuror/span_state.h"
+#include "vevuror/vertex_record.h"
 
 struct RenderContext;
 struct PerfHistogram;
@@ -142,6 +144,9 @@ struct RenderContext {
   uint32_t lifeFlags;
 
   // 4. The GL state vector, grouped as the attribute stacks save it.
+  VertexRecord rasterPos;
+  uint8_t rasterPosValid;
+  PixelState pixel;
   FragmentOpState fragmentOps;
 
   // 5. Render mode and the pending error.
@@ -253,6 +258,7 @@ struct RenderContext {
   uint32_t* spanMasks;
   uint32_t rasterKey;
   SpanState span;
+  PixelTransferCache pixelCache;
 
   // 26. Drawable lock nesting.
   int32_t lockCount;
