@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cmath>
+#include <limits>
 #include <cstring>
 #include <vector>
 
