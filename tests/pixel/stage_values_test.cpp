@@ -101,7 +101,6 @@ TEST_F(Stages, ScaledPackValues) {
   __glSpanPackUint(ctx(), &info, wild, u);
   EXPECT_EQ((std::vector<uint32_t>{0xFFFFFFFFu, 0, 0, 0xFFFFFFFFu}), std::vector<uint32_t>(u, u + 4));
   info = rowInfo(4, GL_RGBA, GL_FLOAT, GL_LUMINANCE, GL_INT);
-  __glSpanPackInt(ctx(), &info, wild, i);
   int32_t si[4];
   __glSpanPackInt(ctx(), &info, wild, si);
   EXPECT_EQ(INT32_MAX, si[0]);
