@@ -1,5 +1,6 @@
 // Making a context current and releasing it, resize notification, the
 // drawable lock nesting and colour rescaling.
+#include "pixel/pixel_tables.h"
 #include "raster/buffer_binding.h"
 #include "vevuror/render_context.h"
 
@@ -117,6 +118,7 @@ void __glUpdateColorScales(RenderContext* ctx) {
   for (int i = 0; i < 4; ++i) ratio[i] = target[i] / ctx->colorScales[i];
   __glRescaleLightingColors(ctx, ratio);
   for (int i = 0; i < 4; ++i) ctx->colorScales[i] = target[i];
+  __glBuildPixelScaleTables(ctx);
 }
 
 // ctx adopts other's display-list share group and list names. Texture

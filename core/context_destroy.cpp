@@ -1,6 +1,7 @@
 // Context destruction.
 #include "codegen/code_cache.h"
 #include "core/perf_histogram.h"
+#include "pixel/pixel_commands.h"
 #include "raster/buffer_binding.h"
 #include "vevuror/render_context.h"
 
@@ -47,6 +48,7 @@ void __glDestroyContext(RenderContext* ctx) {
     ctx->arenaProcs.destroy(ctx->lists.arena);
     ctx->lists.arena = nullptr;
   }
+  __glFreePixelState(ctx);
 }
 
 GLboolean __glContextDestroy(RenderContext* ctx) {

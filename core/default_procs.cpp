@@ -1,5 +1,6 @@
 // The procedures and buffers a context receives at its first make-current.
 #include "core/perf_histogram.h"
+#include "pixel/pixel_commands.h"
 #include "raster/blend.h"
 #include "geometry/geometry_procs.h"
 #include "raster/buffer_binding.h"
@@ -60,6 +61,7 @@ void __glInstallDefaultProcs(RenderContext* ctx) {
   p.blend = __glPickBlendProcs;
   p.colorMaterial = __glPickColorMaterialProcs;
   p.depth = __glPickDepthProcs;
+  p.pixel = __glPickPixelProcs;
 
   ctx->flushProc = defaultFlush;
   ctx->finishProc = defaultFinish;

@@ -6,6 +6,7 @@
 #include "core/perf_histogram.h"
 #include "vevuror/float_tests.h"
 #include "geometry/geometry_procs.h"
+#include "pixel/pixel_commands.h"
 #include "vevuror/render_context.h"
 
 namespace {
@@ -126,6 +127,7 @@ void __glSetDefaultState(RenderContext* ctx) {
 
   __glSetLightingDefaults(ctx);
   setRasterDefaults(ctx);
+  __glInitPixelState(ctx);
   __glInitVertexRecords(ctx);
   __glInitTransform(ctx);
   ctx->error = GL_NO_ERROR;

@@ -6,3 +6,4 @@
 #include "geometry/geometry_procs.h"
 #include "core/list_commands.h"
 #include "vevuror/lighting_state.h"
+#include "pixel/pixel_commands.h"

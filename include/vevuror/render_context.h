@@ -22,6 +22,7 @@
 #include "vevuror/transform_state.h"
 #include "vevuror/vertex_record.h"
 #include "vevuror/stencil_buffer.h"
+#include "vevuror/pixel_state.h"
 
 struct RenderContext;
 struct PerfHistogram;
@@ -144,6 +145,7 @@ struct RenderContext {
   LineAttribs line;
   PolygonAttribs polygon;
   StippleAttribs polygonStipple;
+  PixelState pixel;
   LightingAttribs lighting;
   FogAttribs fog;
   DepthAttribs depth;
@@ -290,6 +292,7 @@ struct RenderContext {
   uint32_t* spanMasks;
   uint32_t rasterKey;
   SpanState span;
+  PixelTransferCache pixelCache;
 
   // 26. Drawable lock nesting.
   int32_t lockCount;
