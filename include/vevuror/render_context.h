@@ -110,6 +110,15 @@ struct ListState {
   GLenum mode;         // GL_COMPILE or GL_COMPILE_AND_EXECUTE
 };
 
+struct DepthBuffer;
+struct StencilBuffer;
+// (z already shifted and biased, the stored word) -> passed; stores z on a
+// pass unless the variant has writes disabled.
+using DepthCompareProc = bool (*)(uint32_t z, void* word);
+// (record, biased window x, y, scaled z) -> passed.
+using DepthPixelTestProc = bool (*)(DepthBuffer* buffer, int32_t x, int32_t y, uint32_t z);
+using StencilPixelProc = void (*)(StencilBuffer* buffer, int32_t x, int32_t y);
+
 struct DepthBuffer {
   AncillaryBuffer head;
   uint32_t depthMax;
@@ -121,10 +130,29 @@ struct DepthBuffer {
   uint8_t fullClear;
   uint8_t amortiseAllowed;
   uint8_t mirrored;    // stored values are 1 - depth
+  GLenum effectiveFunction;  // the function the tests apply to stored values
+  float polygonOffsetUnit;
+  void (*pick)(RenderContext* ctx, DepthBuffer* buffer, int32_t index);
+  DepthPixelTestProc pixelTest;
+  void (*clear)(DepthBuffer* buffer);
+  DepthPixelTestProc store;
+  uint32_t (*fetch)(DepthBuffer* buffer, int32_t x, int32_t y);
 };
 
 struct StencilBuffer {
   AncillaryBuffer head;
+  uint8_t* testTable;       // entry v: 1 when a stored v passes the test
+  uint8_t* failTable;       // new value when the stencil test fails
+  uint8_t* depthFailTable;  // the stencil test passes, the depth test fails
+  uint8_t* depthPassTable;  // both pass, or the depth test is off
+  void (*validate)(RenderContext* ctx, StencilBuffer* buffer);
+  void (*store)(StencilBuffer* buffer, int32_t x, int32_t y, uint32_t value);
+  uint32_t (*fetch)(StencilBuffer* buffer, int32_t x, int32_t y);
+  bool (*test)(StencilBuffer* buffer, int32_t x, int32_t y);
+  StencilPixelProc failOp;
+  StencilPixelProc depthFailOp;
+  StencilPixelProc depthPassOp;
+  void (*clear)(StencilBuffer* buffer);
 };
 
 struct AccumBuffer {
@@ -267,6 +295,11 @@ struct RenderContext {
   ContextProc viewportChanged;
   ContextProc updateWindowClipBox;
   SpanPipeline spanPipeline;
+  SpanStageSources spanStageSources;
+  FragmentStoreProc fragmentStoreProc;  // tests, then the colour store
+  FragmentStoreProc colorStoreProc;
+  TextureProc textureProc;
+  DepthCompareProc depthCompare;  // the span and line stages' depth test
   BlendProcs blendProcs;
   ValidationProcs validation;
 
