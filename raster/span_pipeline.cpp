@@ -84,10 +84,12 @@ void processInPieces(RenderContext* ctx, void (*one)(RenderContext*)) {
   SpanState& s = ctx->span;
   const SpanState saved = s;
   int32_t left = saved.length;
+  int32_t reached = 0;  // fragments from the span's start up to the last piece's end
   while (left > 0) {
     const int32_t n = left < kMaxSpanLength ? left : kMaxSpanLength;
     s.length = n;
     one(ctx);
+    reached += s.length;
     left -= n;
     if (left > 0) {
       // A piece shortened by the window clip stage reached the clip box's
@@ -96,10 +98,9 @@ void processInPieces(RenderContext* ctx, void (*one)(RenderContext*)) {
       advanceSpan(ctx, n);
     }
   }
-  const int32_t length = s.length;
   const uint8_t rejected = s.allRejected;
   s = saved;
-  s.length = length;
+  s.length = reached;
   s.allRejected = rejected;
 }
 
