@@ -54,6 +54,7 @@ RenderContext* __glCreateContext(const ContextImports* imports, const ModeBlock*
   ctx->imports = *imports;
   ctx->modes = *modes;
   ctx->limits = kLimits;
+  __glInstallListProcs(ctx);
 
   ctx->procs.loseCurrent = __glLoseCurrent;
   ctx->procs.makeCurrent = __glMakeCurrent;
@@ -85,6 +86,7 @@ bool __glInitContext(RenderContext* ctx) {
   ctx->currentColorProc = reinterpret_cast<ContextProc>(__glNop);
 
   if (!allocateArray(ctx, ctx->lights, ctx->limits.lights)) return false;
+  if (!allocateArray(ctx, ctx->lightDerived, ctx->limits.lights)) return false;
   if (!allocateArray(ctx, ctx->attribStackBase, ctx->limits.attribStackDepth)) return false;
   ctx->attribStackTop = ctx->attribStackBase;
   if (!allocateArray(ctx, ctx->clientAttribStackBase, ctx->limits.clientAttribStackDepth)) return false;
@@ -103,6 +105,7 @@ bool __glInitContext(RenderContext* ctx) {
   if (!__glOgCreateCaches(ctx)) return false;
 
   __glHistogramInitFromEnvironment(ctx);
+  if (!__glInitListState(ctx)) return false;
   return true;
 }
 }

@@ -16,7 +16,7 @@ void setOrientation(RenderContext* ctx, bool topDown) {
 }
 
 void installLiveTable(RenderContext* ctx) {
-  if (ctx->lists.currentList != 0) {
+  if (ctx->lists.openList != 0) {
     __glCopyDispatch(&ctx->compileDispatchCopy, &__glDispatch);
     ctx->activeDispatch = &ctx->savedDispatch;
   } else {
@@ -119,10 +119,11 @@ void __glUpdateColorScales(RenderContext* ctx) {
   for (int i = 0; i < 4; ++i) ctx->colorScales[i] = target[i];
 }
 
-GLboolean __glShareContext(RenderContext*, RenderContext*) {
-  // Display lists and texture objects join a share group where their name
-  // spaces exist; a context without them has nothing to share yet.
-  return GL_TRUE;
+// ctx adopts other's display-list share group and list names. Texture
+// objects join the same way once their name space exists.
+GLboolean __glShareContext(RenderContext* ctx, RenderContext* other) {
+  if (other == nullptr) return GL_TRUE;
+  return __glShareListState(ctx, other) ? GL_TRUE : GL_FALSE;
 }
 
 GLboolean __glCopyContextState(RenderContext*, RenderContext*, GLuint) {

@@ -29,6 +29,8 @@ void __glDestroyContext(RenderContext* ctx) {
   ctx->attribStackTop = nullptr;
   freeArray(ctx, ctx->clientAttribStackBase);
   ctx->clientAttribStackTop = nullptr;
+  // The derived records hold table references: release them first.
+  __glFreeLightingState(ctx);
   freeArray(ctx, ctx->lights);
   freeArray(ctx, ctx->lightDerived);
   freeArray(ctx, ctx->nameStackBase);
@@ -40,6 +42,11 @@ void __glDestroyContext(RenderContext* ctx) {
   freeArray(ctx, ctx->frontBuffer.alphaTestTable);
   freeArray(ctx, ctx->frontBuffer.indexTestTable);
   if (ctx->perModuleFreeHook != nullptr) ctx->perModuleFreeHook(ctx);
+  if (ctx->lists.shareGroup != nullptr) __glFreeListState(ctx);
+  if (ctx->lists.arena != nullptr) {
+    ctx->arenaProcs.destroy(ctx->lists.arena);
+    ctx->lists.arena = nullptr;
+  }
 }
 
 GLboolean __glContextDestroy(RenderContext* ctx) {

@@ -4,6 +4,7 @@
 #include "geometry/geometry_procs.h"
 #include "raster/buffer_binding.h"
 #include "raster/rgba_color_buffer.h"
+#include "raster/index_color_buffer.h"
 #include "raster/span_pipeline.h"
 #include "vevuror/render_context.h"
 
@@ -19,12 +20,11 @@ void defaultFinish(RenderContext*) {}
 void beginIgnoringVertices(RenderContext* ctx) { ctx->vertexProc = reinterpret_cast<VertexProc>(__glNop); }
 
 void initColorBuffer(RenderContext* ctx, ColorBuffer* buffer) {
-  if (ctx->modes.rgbaMode) {
+  if (ctx->modes.colorIndexMode) {
+    __glInitIndexColorBuffer(buffer, ctx);
+  } else {
     __glInitRGBAColorBuffer(buffer, ctx);
-    return;
   }
-  __glInitAncillaryBuffer(&buffer->head);
-  __glInitColorBufferChannels(buffer, &ctx->modes);
 }
 
 }  // namespace
@@ -41,8 +41,10 @@ void __glCreateBuffers(RenderContext* ctx) {
     initColorBuffer(ctx, &ctx->backBuffer);
   }
   if (ctx->modes.haveAccumBuffer) __glInitAncillaryBuffer(&ctx->accumBuffer.head);
-  if (ctx->modes.haveDepthBuffer) __glInitAncillaryBuffer(&ctx->depthBuffer.head);
-  if (ctx->modes.haveStencilBuffer) __glInitAncillaryBuffer(&ctx->stencilBuffer.head);
+  if (ctx->modes.haveDepthBuffer) __glInitDepthBuffer(&ctx->depthBuffer, ctx);
+  // Without a depth buffer the viewport transform still needs a z scale.
+  if (!ctx->modes.haveDepthBuffer) ctx->depthBuffer.scale = 0x7FFFFF80u;
+  if (ctx->modes.haveStencilBuffer) __glInitStencilBuffer(&ctx->stencilBuffer, ctx);
   __glInitAncillaryBuffer(&ctx->ownershipMask);
   // Without a depth buffer the viewport transform still needs a z scale.
   if (!ctx->modes.haveDepthBuffer) ctx->depthBuffer.scale = 0x7FFFFF80u;
@@ -57,6 +59,8 @@ void __glInstallDefaultProcs(RenderContext* ctx) {
   p.callValidate = __glCallValidate;
   p.validate = __glValidate;
   p.blend = __glPickBlendProcs;
+  p.colorMaterial = __glPickColorMaterialProcs;
+  p.depth = __glPickDepthProcs;
 
   ctx->flushProc = defaultFlush;
   ctx->finishProc = defaultFinish;

@@ -30,13 +30,6 @@ constexpr uint32_t kUshortReciprocalBits = 0x37800080;
 constexpr uint32_t kUintMaxBits = 0x4F7FFFF7;
 constexpr uint32_t kUintReciprocalBits = 0x2F800005;
 
-void copy4(float* to, float a, float b, float c, float d) {
-  to[0] = a;
-  to[1] = b;
-  to[2] = c;
-  to[3] = d;
-}
-
 void setColorConstants(RenderContext* ctx) {
   float* k = ctx->colorConstants;
   k[0] = kUbyteMax;
@@ -64,41 +57,6 @@ void setWindowEpsilon(RenderContext* ctx) {
   while (static_cast<float>(bias + d * 0.5f) != bias) d *= 0.5f;
   ctx->windowEpsilon = d;
   ctx->halfMinusEpsilon = ctx->half - d;
-}
-
-void setLightingDefaults(RenderContext* ctx) {
-  LightingAttribs& l = ctx->lighting;
-  l.colorMaterialFace = GL_FRONT_AND_BACK;
-  l.colorMaterialMode = GL_AMBIENT_AND_DIFFUSE;
-  l.indexMaterialFace = GL_FRONT_AND_BACK;
-  l.indexMaterialMode = GL_INDEX_OFFSET;
-  l.shadeModel = GL_SMOOTH;
-  copy4(l.lightModelAmbient, 0.2f, 0.2f, 0.2f, 1.0f);
-  MaterialState& m = l.front;
-  copy4(m.ambient, 0.2f, 0.2f, 0.2f, 1.0f);
-  copy4(m.diffuse, 0.8f, 0.8f, 0.8f, 1.0f);
-  copy4(m.specular, 0.0f, 0.0f, 0.0f, 1.0f);
-  copy4(m.emission, 0.0f, 0.0f, 0.0f, 1.0f);
-  m.diffuseIndex = 1.0f;
-  m.specularIndex = 1.0f;
-  l.back = l.front;
-
-  if (ctx->lights == nullptr) return;
-  for (int32_t i = 0; i < ctx->limits.lights; ++i) {
-    LightSource& light = ctx->lights[i];
-    const float on = i == 0 ? 1.0f : 0.0f;
-    copy4(light.ambient, 0.0f, 0.0f, 0.0f, 1.0f);
-    copy4(light.diffuse, on, on, on, 1.0f);
-    copy4(light.specular, on, on, on, 1.0f);
-    copy4(light.position, 0.0f, 0.0f, 1.0f, 0.0f);
-    copy4(light.eyePosition, 0.0f, 0.0f, 1.0f, 0.0f);
-    copy4(light.spotDirection, 0.0f, 0.0f, -1.0f, 0.0f);
-    light.spotExponent = 0.0f;
-    light.spotCutoff = 180.0f;
-    light.constantAttenuation = 1.0f;
-    light.linearAttenuation = 0.0f;
-    light.quadraticAttenuation = 0.0f;
-  }
 }
 
 void setRasterDefaults(RenderContext* ctx) {
@@ -166,29 +124,14 @@ void __glSetDefaultState(RenderContext* ctx) {
   ctx->attribStackTop = ctx->attribStackBase;
   ctx->clientAttribStackTop = ctx->clientAttribStackBase;
 
-  setLightingDefaults(ctx);
+  __glSetLightingDefaults(ctx);
   setRasterDefaults(ctx);
   __glInitVertexRecords(ctx);
   __glInitTransform(ctx);
   ctx->error = GL_NO_ERROR;
 
   __glNopInitHook(ctx);
+  __glInitSpecTableCache(ctx);
 }
 
-// The stored colours follow the colour buffer's channel scales; ratio holds
-// new scale / old scale per channel.
-void __glRescaleLightingColors(RenderContext* ctx, const float ratio[4]) {
-  auto rescale = [ratio](float* c) {
-    for (int i = 0; i < 4; ++i) c[i] *= ratio[i];
-  };
-  rescale(ctx->lighting.lightModelAmbient);
-  rescale(ctx->lighting.front.emission);
-  rescale(ctx->lighting.back.emission);
-  if (ctx->lights == nullptr) return;
-  for (int32_t i = 0; i < ctx->limits.lights; ++i) {
-    rescale(ctx->lights[i].ambient);
-    rescale(ctx->lights[i].diffuse);
-    rescale(ctx->lights[i].specular);
-  }
-}
 }

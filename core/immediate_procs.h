@@ -4,3 +4,5 @@
 #include "vevuror/dispatch.h"
 #include "raster/swap_hint.h"
 #include "geometry/geometry_procs.h"
+#include "core/list_commands.h"
+#include "vevuror/lighting_state.h"

@@ -1,13 +1,26 @@
 #include "core/perf_histogram.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <x86intrin.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/kernel32.h"
 #include "vevuror/render_context.h"
 
 namespace {
+
+// "hist.out" lands in the current directory: a symbolic link planted under
+// that name is never followed (the open fails), so no other file is truncated.
+FILE* openHistogramFile() {
+  const int fd = open("hist.out", O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return nullptr;
+  FILE* file = fdopen(fd, "w");
+  if (file == nullptr) close(fd);
+  return file;
+}
 
 uint32_t measureCounterLatency() {
   uint32_t latency = 10000;
@@ -92,7 +105,7 @@ void __glHistogramInitFromEnvironment(RenderContext* ctx) {
 
 void __glHistogramWriteAndFree(RenderContext* ctx) {
   if (ctx->histogram == nullptr) return;
-  FILE* file = std::fopen("hist.out", "w");
+  FILE* file = openHistogramFile();
   __glHistogramStats(ctx->histogram);
   if (file != nullptr) {
     __glHistogramPrint(ctx->histogram, file, 0.01f);

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int kMaxValues = 16;
-constexpr int32_t kMaxListNesting = 64;
 
 struct Collected {
   int32_t kind;
@@ -158,8 +157,10 @@ constexpr Query kQueries[] = {
     Q(GL_ATTRIB_STACK_DEPTH, ints(v, {static_cast<int32_t>(c->attribStackTop - c->attribStackBase)})),
     Q(GL_CLIENT_ATTRIB_STACK_DEPTH,
       ints(v, {static_cast<int32_t>(c->clientAttribStackTop - c->clientAttribStackBase)})),
-    Q(GL_LIST_MODE, ints(v, {e(c->lists.mode)})),
-    Q(GL_LIST_INDEX, ints(v, {static_cast<int32_t>(c->lists.currentList)})),
+    Q(GL_LIST_BASE, ints(v, {static_cast<int32_t>(c->lists.listBase)})),
+    // No mode while no list is open.
+    Q(GL_LIST_MODE, ints(v, {c->lists.openList != 0 ? e(c->lists.listMode) : 0})),
+    Q(GL_LIST_INDEX, ints(v, {static_cast<int32_t>(c->lists.openList)})),
     Q(GL_MAX_LIST_NESTING, ints(v, {kMaxListNesting})),
     Q(GL_RENDER_MODE, ints(v, {e(c->renderMode)})),
     Q(GL_NAME_STACK_DEPTH, ints(v, {static_cast<int32_t>(c->nameStackTop - c->nameStackBase)})),

@@ -159,7 +159,7 @@ void __glInstallValidationProcs(RenderContext* ctx) {
   ctx->pick.drawBuffer = __glPickDrawBufferProcs;
   ValidationProcs& v = ctx->validation;
   v.pickArrayProcs = keepChoice;
-  v.validateLighting = keepChoice;
+  v.validateLighting = __glValidateLighting;
   v.buildAlphaTestTable = keepChoice;
   v.buildIndexTestTable = keepChoice;
   v.convertPolygonStipple = keepChoice;
@@ -190,6 +190,7 @@ void __glValidate(RenderContext* ctx) {
     if (ctx->modes.doubleBuffered && ctx->back != nullptr && ctx->back->pick != nullptr) {
       ctx->back->pick(ctx, ctx->back);
     }
+    if (ctx->modes.haveStencilBuffer) ctx->stencilBuffer.validate(ctx, &ctx->stencilBuffer);
     p.drawBuffer(ctx);
     p.fragmentStore(ctx);
     p.matrix(ctx);

@@ -1,8 +1,3 @@
-// The subset of the Windows kernel services the library calls, implemented on
-// this platform with the same names and results.
+// The kernel services of the platform library the GL core calls.
 #pragma once
-
-extern "C" {
-// Sends a text to the debugger; here it goes to the standard error stream.
-__attribute__((stdcall)) void OutputDebugStringA(const char* text);
-}
+#include "windows.h"

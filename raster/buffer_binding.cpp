@@ -39,6 +39,11 @@ int presentBuffers(RenderContext* ctx, BufferPair (&pairs)[6]) {
   return n;
 }
 
+bool viewIsStale(const AncillaryBuffer* record, const SharedBuffer* shared) {
+  return record->base != shared->base || record->width != shared->width || record->height != shared->height ||
+         record->bytesPerRow != shared->bytesPerRow;
+}
+
 void lockOne(RenderContext* ctx, ColorBuffer* buffer) {
   SharedBuffer* shared = buffer->head.shared;
   shared->lock(shared, ctx->drawable);
@@ -185,8 +190,10 @@ void __glResizeBuffers(RenderContext* ctx, int32_t width, int32_t height) {
   if (drawable->boundWidth == width && drawable->boundHeight == height && (width != 0 || height != 0)) {
     // The shared buffers already have this size, but another context bound
     // to the drawable may have resized them since this one last looked:
-    // its records must follow the memory, which may have moved.
-    for (int i = 0; i < n; ++i) pairs[i].record->bind(pairs[i].record, pairs[i].shared, ctx);
+    // records whose view is stale must follow the memory, which may have moved.
+    for (int i = 0; i < n; ++i) {
+      if (viewIsStale(pairs[i].record, pairs[i].shared)) pairs[i].record->bind(pairs[i].record, pairs[i].shared, ctx);
+    }
     return;
   }
   drawable->boundWidth = width;

@@ -8,17 +8,20 @@
 
 #include "vevuror/blend_state.h"
 #include "vevuror/color_buffer.h"
+#include "vevuror/depth_buffer.h"
 #include "vevuror/dispatch.h"
+#include "vevuror/display_list.h"
 #include "vevuror/drawable_records.h"
+#include "vevuror/lighting_state.h"
 #include "vevuror/span_state.h"
 #include "vevuror/gl_state.h"
-#include "vevuror/light_state.h"
 #include "vevuror/validation.h"
 #include "vevuror/current_values.h"
 #include "vevuror/matrix.h"
 #include "vevuror/texgen_state.h"
 #include "vevuror/transform_state.h"
 #include "vevuror/vertex_record.h"
+#include "vevuror/stencil_buffer.h"
 
 struct RenderContext;
 struct PerfHistogram;
@@ -103,57 +106,6 @@ struct PickProcs {
   ContextProc validate;
 };
 static_assert(sizeof(PickProcs) == 25 * 4);
-
-// The display-list area of a context.
-struct ListState {
-  GLuint currentList;  // name of the list being compiled, 0 when none
-  GLenum mode;         // GL_COMPILE or GL_COMPILE_AND_EXECUTE
-};
-
-struct DepthBuffer;
-struct StencilBuffer;
-// (z already shifted and biased, the stored word) -> passed; stores z on a
-// pass unless the variant has writes disabled.
-using DepthCompareProc = bool (*)(uint32_t z, void* word);
-// (record, biased window x, y, scaled z) -> passed.
-using DepthPixelTestProc = bool (*)(DepthBuffer* buffer, int32_t x, int32_t y, uint32_t z);
-using StencilPixelProc = void (*)(StencilBuffer* buffer, int32_t x, int32_t y);
-
-struct DepthBuffer {
-  AncillaryBuffer head;
-  uint32_t depthMax;
-  uint32_t scale;      // z of the far plane
-  uint32_t frameBias;
-  int32_t shift;
-  uint32_t valueMask;
-  uint32_t step;
-  uint8_t fullClear;
-  uint8_t amortiseAllowed;
-  uint8_t mirrored;    // stored values are 1 - depth
-  GLenum effectiveFunction;  // the function the tests apply to stored values
-  float polygonOffsetUnit;
-  void (*pick)(RenderContext* ctx, DepthBuffer* buffer, int32_t index);
-  DepthPixelTestProc pixelTest;
-  void (*clear)(DepthBuffer* buffer);
-  DepthPixelTestProc store;
-  uint32_t (*fetch)(DepthBuffer* buffer, int32_t x, int32_t y);
-};
-
-struct StencilBuffer {
-  AncillaryBuffer head;
-  uint8_t* testTable;       // entry v: 1 when a stored v passes the test
-  uint8_t* failTable;       // new value when the stencil test fails
-  uint8_t* depthFailTable;  // the stencil test passes, the depth test fails
-  uint8_t* depthPassTable;  // both pass, or the depth test is off
-  void (*validate)(RenderContext* ctx, StencilBuffer* buffer);
-  void (*store)(StencilBuffer* buffer, int32_t x, int32_t y, uint32_t value);
-  uint32_t (*fetch)(StencilBuffer* buffer, int32_t x, int32_t y);
-  bool (*test)(StencilBuffer* buffer, int32_t x, int32_t y);
-  StencilPixelProc failOp;
-  StencilPixelProc depthFailOp;
-  StencilPixelProc depthPassOp;
-  void (*clear)(StencilBuffer* buffer);
-};
 
 struct AccumBuffer {
   AncillaryBuffer head;
@@ -288,20 +240,29 @@ struct RenderContext {
   VertexProc vertexProc;  // the current primitive's vertex procedure
   ContextProc beginProcs[kPrimitiveModes];
   ContextProc endProc;
-  ContextProc colorMaterialProc;
-  ContextProc currentColorProc;
+  ColorMaterialProc colorMaterialProc;  // writes the current colour into a material
+  ContextProc currentColorProc;  // runs after every change of the current colour
+  LightVertexProc lightVertex;       // called by vertex completion
+  LightVertexProc lightVertexInner;  // the lighting the fog wrappers call
+  LightVertexProc lightVertexPlain;  // lighting without fog, for the raster position
+  MaterialState* colorMaterialMaterial;  // null for both faces
+  MaterialDerived* colorMaterialDerived;
   ContextProc perModuleFreeHook;
   ContextProc scissorChanged;
   ContextProc viewportChanged;
   ContextProc updateWindowClipBox;
+  // Completes the vertices already given in an open primitive before a state
+  // change they must not see; set by primitive assembly.
+  ContextProc completePendingVertices;
   SpanPipeline spanPipeline;
   SpanStageSources spanStageSources;
   FragmentStoreProc fragmentStoreProc;  // tests, then the colour store
   FragmentStoreProc colorStoreProc;
   TextureProc textureProc;
-  DepthCompareProc depthCompare;  // the span and line stages' depth test
+  ListArenaProcs arenaProcs;
   BlendProcs blendProcs;
   ValidationProcs validation;
+  DepthCompareProc depthCompare;  // the span and line stages' depth test
 
   // 21. Attribute stacks.
   void** attribStackBase;
@@ -316,8 +277,11 @@ struct RenderContext {
   // matrix stacks.
   DerivedState derived;
   LightSource* lights;
-  void* lightDerived;
-  void* specularTableCache;
+  LightDerived* lightDerived;
+  SpecTableCache* specularTableCache;
+  LightDerived* enabledLights;
+  MaterialDerived frontMaterialDerived;
+  MaterialDerived backMaterialDerived;
   MatrixStacks matrixStacks;
 
   // 24. The clip box and the viewport-in-window byte.
@@ -374,7 +338,6 @@ void __glCreateBuffers(RenderContext* ctx);
 void __glInstallDefaultProcs(RenderContext* ctx);
 void __glSetDefaultState(RenderContext* ctx);
 void __glUpdateColorScales(RenderContext* ctx);
-void __glRescaleLightingColors(RenderContext* ctx, const float ratio[4]);
 void __glCheckViewportInWindow(RenderContext* ctx);
 // The clip box from the drawable's present size, then the byte from it.
 void __glRefreshViewportInWindow(RenderContext* ctx);

@@ -63,12 +63,12 @@ TEST(ContextLifecycle, AContextWithAListOpenGetsTheCompileTable) {
   TestContext context(drawable);
   ASSERT_TRUE(context.makeCurrent());
   context.release();
-  context->lists.currentList = 7;  // as glNewList leaves it
+  context->lists.openList = 7;  // as glNewList leaves it
   ASSERT_TRUE(context.makeCurrent());
   EXPECT_TRUE(liveTableIs(context->compileDispatchCopy));
   EXPECT_EQ(context->activeDispatch, &context->savedDispatch);
   context.release();
-  context->lists.currentList = 0;
+  context->lists.openList = 0;
 }
 
 TEST(ContextLifecycle, LoseCurrentIsRefusedInsideBeginAndOutsideRenderMode) {

@@ -205,6 +205,13 @@ TEST(SharedLibrary, ExportsExactlyTheOpenGl11Commands) {
     if (std::sscanf(line, "%63s %7s %399s", address, kind, name) == 3) symbols.insert(name);
   }
   ASSERT_EQ(pclose(pipe), 0);
+  // The window-system exports are checked by the window-system tests.
+  for (auto it = symbols.begin(); it != symbols.end();) {
+    const bool windowSystem = it->rfind("wgl", 0) == 0 || *it == "ChoosePixelFormat" ||
+                              *it == "DescribePixelFormat" || *it == "GetPixelFormat" ||
+                              *it == "SetPixelFormat" || *it == "SwapBuffers";
+    it = windowSystem ? symbols.erase(it) : std::next(it);
+  }
   std::set<std::string> expected;
   for (int slot = 0; slot < kDispatchSlots; ++slot)
     if (__glSlotExported[slot]) expected.insert(__glSlotNames[slot]);

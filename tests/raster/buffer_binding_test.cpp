@@ -62,7 +62,8 @@ TEST(SharedBuffers, UnchangedSizeAllocatesNothingSmallerKeepsTheBlockGrowingReal
   DrawableBuffers& shared = r.drawable.buffers();
   const void* block = shared.depth.base;
   const int32_t bytes = shared.depth.allocatedBytes;
-  EXPECT_EQ(200, bytes);
+  EXPECT_EQ(2, shared.depth.elementSize);  // 16-bit depth words
+  EXPECT_EQ(400, bytes);
   const size_t allocations = CountingHeap::instance().allocations();
   __glResizeBuffers(r.ctx(), 20, 10);
   EXPECT_EQ(allocations, CountingHeap::instance().allocations());
@@ -71,10 +72,10 @@ TEST(SharedBuffers, UnchangedSizeAllocatesNothingSmallerKeepsTheBlockGrowingReal
   EXPECT_EQ(block, shared.depth.base);
   EXPECT_EQ(bytes, shared.depth.allocatedBytes);
   EXPECT_EQ(8, r.ctx()->depthBuffer.head.width);
-  EXPECT_EQ(8, r.ctx()->depthBuffer.head.bytesPerRow);
+  EXPECT_EQ(16, r.ctx()->depthBuffer.head.bytesPerRow);
 
   __glResizeBuffers(r.ctx(), 30, 10);
-  EXPECT_EQ(300, shared.depth.allocatedBytes);
+  EXPECT_EQ(600, shared.depth.allocatedBytes);
   EXPECT_EQ(shared.depth.base, r.ctx()->depthBuffer.head.base);
 }
 
@@ -125,24 +126,31 @@ TEST(SharedBuffers, FailedAllocationLeavesTheBufferEmptyAndHarmless) {
 
 TEST(SharedBuffers, FailedFirstAllocationOfDepthLeavesItEmpty) {
   // A drawable met for the first time: its depth memory comes from the
-  // make-current's resize, the first allocation that make-current makes.
+  // make-current's resize. Fail each allocation of that make-current in turn
+  // until the depth memory's is the one that fails.
   fixture::MemoryDrawable first(layoutModes(Layout::k565, false, 16), 8, 8);
-  fixture::MemoryDrawable drawable(layoutModes(Layout::k565, false, 16), 8, 8);
   fixture::TestContext context(first);
   ASSERT_TRUE(context.makeCurrent());
   context.release();
-  context.bindTo(drawable);
-  CountingHeap::instance().failAllocation(1);
-  ASSERT_TRUE(context.makeCurrent());
-  CountingHeap::instance().failAllocation(0);
-  const AncillaryBuffer& depth = context->depthBuffer.head;
-  EXPECT_EQ(nullptr, depth.base);
-  EXPECT_EQ(0, depth.width);
-  EXPECT_EQ(0, drawable.buffers().boundWidth);
-  __glResizeBuffersToDrawable(context.get());
-  EXPECT_NE(nullptr, depth.base);
-  EXPECT_EQ(8, depth.width);
-  context.release();
+  bool seen = false;
+  for (int n = 1; n <= 4 && !seen; ++n) {
+    fixture::MemoryDrawable drawable(layoutModes(Layout::k565, false, 16), 8, 8);
+    context.bindTo(drawable);
+    CountingHeap::instance().failAllocation(n);
+    ASSERT_TRUE(context.makeCurrent());
+    CountingHeap::instance().failAllocation(0);
+    const AncillaryBuffer& depth = context->depthBuffer.head;
+    if (depth.base == nullptr) {
+      seen = true;
+      EXPECT_EQ(0, depth.width);
+      EXPECT_EQ(0, drawable.buffers().boundWidth);
+      __glResizeBuffersToDrawable(context.get());
+      EXPECT_NE(nullptr, depth.base);
+      EXPECT_EQ(8, depth.width);
+    }
+    context.release();
+  }
+  EXPECT_TRUE(seen);
 }
 
 TEST(SharedBuffers, CoreOwned24BitBufferIsAllocatedWithTheRowsItIsAddressedBy) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tests/raster/span_rig.h"
+#include "vevuror/depth_buffer.h"
 
 namespace {
 
@@ -128,6 +129,68 @@ TEST(SingleFragment, PickerChoosesByKeyAndDrawBuffer) {
   f.store(9, 255.0f, 0x40000000u);
   EXPECT_FALSE(f.written(9));
   EXPECT_EQ(0x4000, f.depth[9]);
+}
+
+}  // namespace
+
+namespace {
+
+// The drawable's own 16-bit depth and 8-bit stencil buffers with their
+// validated procedures and tables: six single fragments and a span of the
+// same six leave the same colour, stencil and depth.
+TEST(SingleFragment, AgreesWithASpanOverTheDrawablesOwnBuffers) {
+  rig::Rig r(fixture::layoutModes(fixture::Layout::kARGB32, false, 16, 8), 16, 3);
+  RenderContext* ctx = r.ctx();
+  ctx->depth.function = GL_LESS;
+  ctx->depth.writeEnable = GL_TRUE;
+  __glPickDepthProcs(ctx);
+  StencilAttribs& st = ctx->stencil;
+  st.function = GL_EQUAL, st.reference = 1, st.valueMask = 0xFF, st.writeMask = 0xFF;
+  st.fail = GL_INCR, st.depthFail = GL_INVERT, st.depthPass = GL_REPLACE;
+  st.reference = 1;
+  ctx->dirtyAncillary |= dirty::kStencilFunc | dirty::kStencilOp;
+  ctx->stencilBuffer.validate(ctx, &ctx->stencilBuffer);
+  ctx->viewportInWindow = 1;
+  ctx->drawBuffer = r.front();
+  ctx->rasterKey = rasterkey::kRGBA | rasterkey::kStencilTest | rasterkey::kDepthValues;
+  r.pick();
+  __glPickFragmentStoreProcs(ctx);
+  __glPickSpanProcs(ctx);
+
+  const int row = 1;
+  DepthBuffer& db = ctx->depthBuffer;
+  auto* depth = static_cast<uint16_t*>(db.head.base) + row * db.head.pixelsPerRow;
+  auto* stencil = static_cast<uint8_t*>(ctx->stencilBuffer.head.base) + row * ctx->stencilBuffer.head.pixelsPerRow;
+  const uint8_t stencils[6] = {1, 0, 1, 2, 1, 1};
+  const uint16_t depths[6] = {0xFFFF, 0xFFFF, 0x1000, 0x1000, 0x4000, 0x4001};
+  for (int i = 0; i < 6; ++i) {
+    stencil[i] = stencil[8 + i] = stencils[i];
+    depth[i] = depth[8 + i] = depths[i];
+  }
+  const uint32_t z = 0x40000000u;  // 0x4000 in the buffer
+  for (int i = 0; i < 6; ++i) {
+    Fragment f{rig::kBias + i, rig::kBias + row, z, {255.0f, 10.0f, 0.0f, 255.0f}};
+    ctx->fragmentStoreProc(ctx->drawBuffer, &f);
+  }
+  SpanState& span = ctx->span;
+  span.x = rig::kBias + 8, span.y = rig::kBias + row, span.length = 6, span.z = z;
+  span.zStepX = span.zStep32 = 0;
+  span.color[0] = 255.0f, span.color[1] = 10.0f, span.color[2] = 0.0f, span.color[3] = 255.0f;
+  span.depthAddress = reinterpret_cast<uint8_t*>(depth + 8);
+  span.stencilAddress = stencil + 8;
+  span.currentColorBuffer = ctx->drawBuffer;
+  ctx->spanPipeline.spanProc(ctx);
+  const bool drawn[6] = {true, false, false, false, false, true};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(drawn[i], (r.pixel(i, row) & 0xFFFFFF) != 0) << i;
+    EXPECT_EQ(r.pixel(i, row), r.pixel(8 + i, row)) << i;
+    EXPECT_EQ(stencil[i], stencil[8 + i]) << i;
+    EXPECT_EQ(depth[i], depth[8 + i]) << i;
+  }
+  EXPECT_EQ(1, stencil[0]);     // replaced by the reference
+  EXPECT_EQ(1, stencil[1]);     // stencil failed: incremented
+  EXPECT_EQ(0xFE, stencil[2]);  // depth failed: inverted
+  EXPECT_EQ(0x4000, depth[5]);
 }
 
 }  // namespace
