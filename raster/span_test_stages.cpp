@@ -3,6 +3,7 @@
 // depth tests that hold the depth at the range's ends.
 #include "raster/span_pipeline.h"
 #include "raster/span_words.h"
+#include "vevuror/depth_buffer.h"
 
 namespace {
 
@@ -178,8 +179,6 @@ DepthValues plainDepth(const RenderContext* ctx) {
   return d;
 }
 
-bool neverPasses(uint32_t, void*) { return false; }
-
 // Float to a depth value inside [0, max], truncating toward zero.
 uint32_t clampDepth(double v, uint32_t max) {
   if (!(v > 0.0)) return 0;
@@ -191,7 +190,10 @@ uint32_t clampDepth(double v, uint32_t max) {
 // maximum or above 0 when it sits at that end.
 DepthCompareProc clampCompare(const RenderContext* ctx, uint32_t c) {
   const GLenum f = ctx->depthBuffer.effectiveFunction;
-  if ((f == GL_LESS && c != 0) || (f == GL_GREATER && c == 0)) return neverPasses;
+  if ((f == GL_LESS && c != 0) || (f == GL_GREATER && c == 0)) {
+    // The GL_NEVER entry of the compare table for this buffer's word size.
+    return __glDepthCompareTable[ctx->depthBuffer.head.bits > 16 ? 16 : 0];
+  }
   return ctx->depthCompare;
 }
 
