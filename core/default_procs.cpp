@@ -6,6 +6,7 @@
 #include "raster/buffer_binding.h"
 #include "raster/rgba_color_buffer.h"
 #include "raster/index_color_buffer.h"
+#include "raster/span_pipeline.h"
 #include "vevuror/render_context.h"
 
 namespace {
@@ -79,6 +80,12 @@ void __glInstallDefaultProcs(RenderContext* ctx) {
   for (ContextProc& begin : ctx->beginProcs) begin = beginIgnoringVertices;
   ctx->perModuleFreeHook = __glNopFreeHook;
   __glInstallValidationProcs(ctx);
+  p.fragmentStore = __glPickFragmentStoreProcs;
+  p.span = __glPickSpanProcs;
+  ctx->spanPipeline.spanProc = reinterpret_cast<void (*)(RenderContext*)>(__glNop);
+  ctx->validation.buildAlphaTestTable = __glBuildAlphaTestTable;
+  ctx->validation.buildIndexTestTable = __glBuildIndexTestTable;
+  ctx->validation.convertPolygonStipple = __glConvertPolygonStipple;
 }
 
 }

@@ -257,6 +257,10 @@ struct RenderContext {
   // change they must not see; set by primitive assembly.
   ContextProc completePendingVertices;
   SpanPipeline spanPipeline;
+  SpanStageSources spanStageSources;
+  FragmentStoreProc fragmentStoreProc;  // tests, then the colour store
+  FragmentStoreProc colorStoreProc;
+  TextureProc textureProc;
   ListArenaProcs arenaProcs;
   BlendProcs blendProcs;
   ValidationProcs validation;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct ColorBuffer;
+struct Fragment;
 struct RenderContext;
 
 constexpr int kMaxSpanLength = 2048;
@@ -67,4 +68,21 @@ struct SpanPipeline {
   int32_t splitIndex;  // leading stages run once when drawing into both buffers
   void (*spanProc)(RenderContext* ctx);
   uint32_t stipple[32];  // converted polygon stipple, column 0 in bit 31
+};
+
+// A single-fragment store and a colour store: (draw ColorBuffer, fragment).
+using FragmentStoreProc = void (*)(ColorBuffer* buffer, const Fragment* fragment);
+
+// The texture procedure: replaces one fragment's colour entry by the textured
+// colour at (s, t) with level-of-detail value rho.
+using TextureProc = void (*)(RenderContext* ctx, float* color, float s, float t, float rho);
+
+// Stages the span picker places but other subsystems provide: fog, and the
+// specialised texture stages. Empty fog words leave fog out of the lists.
+struct SpanStageSources {
+  SpanStage fog[2];          // stepped fog: plain, masked
+  SpanStage fogPerPixel[2];  // fog per fragment with the GL_NICEST hint
+  // Replaces the generic texture pair by a specialised one when the current
+  // texture has one; null keeps the generic pair.
+  void (*pickTextureStages)(RenderContext* ctx, SpanStage* plain, SpanStage* masked);
 };
