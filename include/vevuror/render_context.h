@@ -23,6 +23,7 @@
 #include "vevuror/vertex_record.h"
 #include "vevuror/stencil_buffer.h"
 #include "vevuror/pixel_state.h"
+#include "vevuror/primitive_assembly.h"
 
 struct RenderContext;
 struct PerfHistogram;
@@ -256,6 +257,7 @@ struct RenderContext {
   // Completes the vertices already given in an open primitive before a state
   // change they must not see; set by primitive assembly.
   ContextProc completePendingVertices;
+  AssemblyProcs assembly;
   SpanPipeline spanPipeline;
   SpanStageSources spanStageSources;
   FragmentStoreProc fragmentStoreProc;  // tests, then the colour store
@@ -274,6 +276,7 @@ struct RenderContext {
 
   // 22. Vertex records.
   VertexRecords vertices;
+  AssemblyState assemblyState;
 
   // 23. Need masks, per-light records, texture state, evaluator scratch,
   // matrix stacks.
