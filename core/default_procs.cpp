@@ -4,6 +4,7 @@
 #include "geometry/geometry_procs.h"
 #include "raster/buffer_binding.h"
 #include "raster/rgba_color_buffer.h"
+#include "raster/triangle_procs.h"
 #include "vevuror/render_context.h"
 
 namespace {
@@ -73,6 +74,20 @@ void __glInstallDefaultProcs(RenderContext* ctx) {
   for (ContextProc& begin : ctx->beginProcs) begin = beginIgnoringVertices;
   ctx->perModuleFreeHook = __glNopFreeHook;
   __glInstallValidationProcs(ctx);
+
+  p.point = __glPickPointProcs;
+  p.line = __glPickLineProcs;
+  p.triangle = __glPickTriangleProcs;
+  // Until validation chooses, primitives reach renderers that draw nothing,
+  // and a span that reaches the pipeline before its picker runs is dropped.
+  PrimitiveProcs& prims = ctx->primitives;
+  prims.triangleProc = __glNopTriangle;
+  prims.fillProc = __glNullTriangle;
+  prims.savedFillProc = __glNullTriangle;
+  prims.pointVertexProc = prims.pointProc = prims.pointProcInner = __glNullPoint;
+  prims.lineStripVertexProc = prims.linesSecondVertexProc = __glNullPoint;
+  prims.lineProc = prims.lineProcInner = __glNullLine;
+  if (ctx->spanPipeline.spanProc == nullptr) ctx->spanPipeline.spanProc = kNop;
 }
 
 }

@@ -10,6 +10,7 @@
 #include "vevuror/color_buffer.h"
 #include "vevuror/dispatch.h"
 #include "vevuror/drawable_records.h"
+#include "vevuror/edge_walker.h"
 #include "vevuror/span_state.h"
 #include "vevuror/gl_state.h"
 #include "vevuror/light_state.h"
@@ -226,6 +227,7 @@ struct RenderContext {
 
   // 14. Vertex arrays.
   ArrayEnableState arrayEnables;
+  uint32_t pipelineFlags;  // AP_NULL_PRIMITIVES and the array pipeline's flags
 
   // 15. The dispatch fields.
   DispatchTable* activeDispatch;
@@ -267,6 +269,7 @@ struct RenderContext {
   ContextProc viewportChanged;
   ContextProc updateWindowClipBox;
   SpanPipeline spanPipeline;
+  PrimitiveProcs primitives;
   BlendProcs blendProcs;
   ValidationProcs validation;
 
@@ -278,6 +281,7 @@ struct RenderContext {
 
   // 22. Vertex records.
   VertexRecords vertices;
+  VertexRecord* provokingVertex;  // whose colour a flat primitive takes
 
   // 23. Need masks, per-light records, texture state, evaluator scratch,
   // matrix stacks.
@@ -297,6 +301,9 @@ struct RenderContext {
   uint32_t* spanMasks;
   uint32_t rasterKey;
   SpanState span;
+  EdgeWalker edgeWalker;
+  TriangleSetup triangleSetup;
+  FaceState face;
 
   // 26. Drawable lock nesting.
   int32_t lockCount;
