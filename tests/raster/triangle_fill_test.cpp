@@ -300,14 +300,17 @@ TEST_P(Culling, DropsTheCulledFace) {
   // A top-down drawable mirrors y in the viewport transform: the same GL
   // triangle arrives with the opposite orientation.
   auto y = [&](float v) { return k.topDown ? 19.0f - v : v; };
-  Vertex a(1, y(1)), b(15, y(1)), c(1, y(15));
-  if (k.counterClockwise)
-    r.draw(&a, &b, &c);
-  else
-    r.draw(&a, &c, &b);
-  int written = 0;
-  for (int v : tri::log().writes) written += v;
-  EXPECT_EQ(k.drawn, written > 0);
+  // Distinct y values: the rotations of both orders meet every case of the sort.
+  Vertex a(1, y(1)), b(15, y(3)), c(2, y(15));
+  VertexRecord* order[3] = {&a, &b, &c};
+  if (!k.counterClockwise) std::swap(order[1], order[2]);
+  for (int rotation = 0; rotation < 3; ++rotation) {
+    tri::log().reset(20, 20);
+    r.draw(order[rotation], order[(rotation + 1) % 3], order[(rotation + 2) % 3]);
+    int written = 0;
+    for (int v : tri::log().writes) written += v;
+    EXPECT_EQ(k.drawn, written > 0) << "rotation " << rotation;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
