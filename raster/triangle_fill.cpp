@@ -111,31 +111,28 @@ struct SpanStart {
   uint8_t* stencilAddress;
 };
 
+// Copies the first-fragment values either way between SpanState and a saved
+// SpanStart; both have fields of these names.
+template <typename To, typename From>
+void copyStart(To& to, const From& from) {
+  to.x = from.x;
+  to.z = from.z;
+  std::memcpy(to.color, from.color, sizeof to.color);
+  std::memcpy(to.texture, from.texture, sizeof to.texture);
+  to.fog = from.fog;
+  to.offsetZ = from.offsetZ;
+  to.offsetLeaveDistance = from.offsetLeaveDistance;
+  to.depthAddress = from.depthAddress;
+  to.stencilAddress = from.stencilAddress;
+}
+
 SpanStart saveStart(const SpanState& s) {
   SpanStart v;
-  v.x = s.x;
-  v.z = s.z;
-  std::memcpy(v.color, s.color, sizeof v.color);
-  std::memcpy(v.texture, s.texture, sizeof v.texture);
-  v.fog = s.fog;
-  v.offsetZ = s.offsetZ;
-  v.offsetLeaveDistance = s.offsetLeaveDistance;
-  v.depthAddress = s.depthAddress;
-  v.stencilAddress = s.stencilAddress;
+  copyStart(v, s);
   return v;
 }
 
-void restoreStart(SpanState& s, const SpanStart& v) {
-  s.x = v.x;
-  s.z = v.z;
-  std::memcpy(s.color, v.color, sizeof v.color);
-  std::memcpy(s.texture, v.texture, sizeof v.texture);
-  s.fog = v.fog;
-  s.offsetZ = v.offsetZ;
-  s.offsetLeaveDistance = v.offsetLeaveDistance;
-  s.depthAddress = v.depthAddress;
-  s.stencilAddress = v.stencilAddress;
-}
+void restoreStart(SpanState& s, const SpanStart& v) { copyStart(s, v); }
 
 // Moves the span's first fragment n fragments to the right.
 void advanceStart(RenderContext* ctx, int32_t n) {
