@@ -7,6 +7,7 @@
 #include "raster/rgba_color_buffer.h"
 #include "raster/index_color_buffer.h"
 #include "raster/span_pipeline.h"
+#include "raster/triangle_procs.h"
 #include "vevuror/render_context.h"
 
 namespace {
@@ -86,6 +87,19 @@ void __glInstallDefaultProcs(RenderContext* ctx) {
   ctx->validation.buildAlphaTestTable = __glBuildAlphaTestTable;
   ctx->validation.buildIndexTestTable = __glBuildIndexTestTable;
   ctx->validation.convertPolygonStipple = __glConvertPolygonStipple;
+
+  p.point = __glPickPointProcs;
+  p.line = __glPickLineProcs;
+  p.triangle = __glPickTriangleProcs;
+  // Until validation chooses, primitives reach renderers that draw nothing,
+  // and a span that reaches the pipeline before its picker runs is dropped.
+  PrimitiveProcs& prims = ctx->primitives;
+  prims.triangleProc = __glNopTriangle;
+  prims.fillProc = __glNullTriangle;
+  prims.savedFillProc = __glNullTriangle;
+  prims.pointVertexProc = prims.pointProc = prims.pointProcInner = __glNullPoint;
+  prims.lineStripVertexProc = prims.linesSecondVertexProc = __glNullPoint;
+  prims.lineProc = prims.lineProcInner = __glNullLine;
 }
 
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pixel/packed_layouts.h"
 #include "pixel/pixel_internal.h"
 #include "pixel/pixel_stages.h"
 
@@ -95,19 +96,24 @@ struct PackField {
 constexpr PackField pf(int shift, uint32_t bits) {
   return {shift, (1u << bits) - 1, static_cast<float>((1u << bits) - 1)};
 }
-template <typename T, int N>
-void packPacked(const Info* info, const void* in, void* out, const PackField (&fields)[N]) {
+template <typename T, size_t N>
+void packPacked(const Info* info, const void* in, void* out, const std::array<PackField, N>& fields) {
   const auto* s = static_cast<const float*>(in);
   auto* d = static_cast<uint8_t*>(out);
   for (int32_t i = 0; i < info->width; ++i, s += N) {
     uint32_t value = 0;
-    for (int f = 0; f < N; ++f) {
+    for (size_t f = 0; f < N; ++f) {
       const float product = s[f] * fields[f].multiplier;
       const auto t = static_cast<uint32_t>(static_cast<uint64_t>(truncToInt64(product)));
       value |= (t & fields[f].mask) << fields[f].shift;
     }
     store<T>(d + i * sizeof(T), static_cast<T>(value));
   }
+}
+template <typename T, const auto& Layout>
+void packLayout(const Info* info, const void* in, void* out) {
+  static constexpr auto fields = packed::convert<Layout, PackField>(pf);
+  packPacked<T>(info, in, out, fields);
 }
 
 template <typename T>
@@ -185,34 +191,13 @@ STAGE(__glSpanPackInt) {
                          [](float v) { return static_cast<uint32_t>(saturatedSigned32(v)); });
 }
 
-STAGE(__glSpanPackUbyte332) {
-  static constexpr PackField f[] = {pf(5, 3), pf(2, 3), pf(0, 2)};
-  packPacked<uint8_t>(info, in, out, f);
-}
-STAGE(__glSpanPackUshort4444) {
-  static constexpr PackField f[] = {pf(12, 4), pf(8, 4), pf(4, 4), pf(0, 4)};
-  packPacked<uint16_t>(info, in, out, f);
-}
-STAGE(__glSpanPackUshort5551) {
-  static constexpr PackField f[] = {pf(11, 5), pf(6, 5), pf(1, 5), pf(0, 1)};
-  packPacked<uint16_t>(info, in, out, f);
-}
-STAGE(__glSpanPackUint8888) {
-  static constexpr PackField f[] = {pf(24, 8), pf(16, 8), pf(8, 8), pf(0, 8)};
-  packPacked<uint32_t>(info, in, out, f);
-}
-STAGE(__glSpanPackUint1010102) {
-  static constexpr PackField f[] = {pf(22, 10), pf(12, 10), pf(2, 10), pf(0, 2)};
-  packPacked<uint32_t>(info, in, out, f);
-}
-STAGE(__glSpanPackUshort1555) {
-  static constexpr PackField f[] = {pf(10, 5), pf(5, 5), pf(0, 5), pf(15, 1)};
-  packPacked<uint16_t>(info, in, out, f);
-}
-STAGE(__glSpanPackUshort565) {
-  static constexpr PackField f[] = {pf(11, 5), pf(5, 6), pf(0, 5)};
-  packPacked<uint16_t>(info, in, out, f);
-}
+STAGE(__glSpanPackUbyte332) { packLayout<uint8_t, packed::kUbyte332>(info, in, out); }
+STAGE(__glSpanPackUshort4444) { packLayout<uint16_t, packed::kUshort4444>(info, in, out); }
+STAGE(__glSpanPackUshort5551) { packLayout<uint16_t, packed::kUshort5551>(info, in, out); }
+STAGE(__glSpanPackUint8888) { packLayout<uint32_t, packed::kUint8888>(info, in, out); }
+STAGE(__glSpanPackUint1010102) { packLayout<uint32_t, packed::kUint1010102>(info, in, out); }
+STAGE(__glSpanPackUshort1555) { packLayout<uint16_t, packed::kUshort1555>(info, in, out); }
+STAGE(__glSpanPackUshort565) { packLayout<uint16_t, packed::kUshort565>(info, in, out); }
 
 STAGE(__glSpanPackIndexUbyte) { packIndex<uint8_t>(info, in, out, 0xFF); }
 STAGE(__glSpanPackIndexByte) { packIndex<uint8_t>(info, in, out, 0x7F); }

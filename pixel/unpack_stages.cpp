@@ -1,4 +1,5 @@
 // Unpack stages: source rows as they lie in memory to float working values.
+#include "pixel/packed_layouts.h"
 #include "pixel/pixel_internal.h"
 #include "pixel/pixel_stages.h"
 
@@ -88,18 +89,23 @@ struct Field {
   uint32_t mask;
   double reciprocal;
 };
-template <typename T, int N>
-void unpackPacked(const Info* info, const void* in, void* out, const Field (&fields)[N]) {
+template <typename T, size_t N>
+void unpackPacked(const Info* info, const void* in, void* out, const std::array<Field, N>& fields) {
   const auto* s = static_cast<const uint8_t*>(in);
   auto* d = static_cast<float*>(out);
   for (int32_t i = 0; i < info->width; ++i) {
     const uint32_t c = load<T>(s + i * sizeof(T));
-    for (int f = 0; f < N; ++f) {
+    for (size_t f = 0; f < N; ++f) {
       *d++ = static_cast<float>(static_cast<double>((c >> fields[f].shift) & fields[f].mask) * fields[f].reciprocal);
     }
   }
 }
 constexpr Field field(int shift, uint32_t bits) { return {shift, (1u << bits) - 1, 1.0 / ((1u << bits) - 1)}; }
+template <typename T, const auto& Layout>
+void unpackLayout(const Info* info, const void* in, void* out) {
+  static constexpr auto fields = packed::convert<Layout, Field>(field);
+  unpackPacked<T>(info, in, out, fields);
+}
 
 // Bit string walk: pixel i lies at bit startBit + i from the first byte.
 bool bitAt(const uint8_t* bytes, int64_t bit, bool lsbFirst) {
@@ -199,34 +205,13 @@ STAGE(__glSpanUnpackInt) {
   });
 }
 
-STAGE(__glSpanUnpackUbyte332) {
-  static constexpr Field f[] = {field(5, 3), field(2, 3), field(0, 2)};
-  unpackPacked<uint8_t>(info, in, out, f);
-}
-STAGE(__glSpanUnpackUshort4444) {
-  static constexpr Field f[] = {field(12, 4), field(8, 4), field(4, 4), field(0, 4)};
-  unpackPacked<uint16_t>(info, in, out, f);
-}
-STAGE(__glSpanUnpackUshort5551) {
-  static constexpr Field f[] = {field(11, 5), field(6, 5), field(1, 5), field(0, 1)};
-  unpackPacked<uint16_t>(info, in, out, f);
-}
-STAGE(__glSpanUnpackUint8888) {
-  static constexpr Field f[] = {field(24, 8), field(16, 8), field(8, 8), field(0, 8)};
-  unpackPacked<uint32_t>(info, in, out, f);
-}
-STAGE(__glSpanUnpackUint1010102) {
-  static constexpr Field f[] = {field(22, 10), field(12, 10), field(2, 10), field(0, 2)};
-  unpackPacked<uint32_t>(info, in, out, f);
-}
-STAGE(__glSpanUnpackUshort1555) {
-  static constexpr Field f[] = {field(10, 5), field(5, 5), field(0, 5), field(15, 1)};
-  unpackPacked<uint16_t>(info, in, out, f);
-}
-STAGE(__glSpanUnpackUshort565) {
-  static constexpr Field f[] = {field(11, 5), field(5, 6), field(0, 5)};
-  unpackPacked<uint16_t>(info, in, out, f);
-}
+STAGE(__glSpanUnpackUbyte332) { unpackLayout<uint8_t, packed::kUbyte332>(info, in, out); }
+STAGE(__glSpanUnpackUshort4444) { unpackLayout<uint16_t, packed::kUshort4444>(info, in, out); }
+STAGE(__glSpanUnpackUshort5551) { unpackLayout<uint16_t, packed::kUshort5551>(info, in, out); }
+STAGE(__glSpanUnpackUint8888) { unpackLayout<uint32_t, packed::kUint8888>(info, in, out); }
+STAGE(__glSpanUnpackUint1010102) { unpackLayout<uint32_t, packed::kUint1010102>(info, in, out); }
+STAGE(__glSpanUnpackUshort1555) { unpackLayout<uint16_t, packed::kUshort1555>(info, in, out); }
+STAGE(__glSpanUnpackUshort565) { unpackLayout<uint16_t, packed::kUshort565>(info, in, out); }
 
 STAGE(__glSpanUnpackIndexUbyte) {
   convertElements<uint8_t>(info->width, in, out, [](uint8_t c) { return static_cast<float>(c); });

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "raster/buffer_binding.h"
+#include "raster/store_tables.h"
 
 namespace {
 
@@ -14,40 +15,9 @@ constexpr uint32_t kKeyDither = 0x40;
 constexpr uint32_t kKeyLogicOp = 0x80;
 constexpr uint32_t kKeyWindowClipped = 0x400000;
 
-constexpr uint8_t kDither[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-
-// The rounding offsets of a dithered store, (2B + 1) / 32.
-struct DitherOffsets {
-  float v[4][4];
-  constexpr DitherOffsets() : v{} {
-    for (int y = 0; y < 4; ++y)
-      for (int x = 0; x < 4; ++x) v[y][x] = (2.0f * kDither[y][x] + 1.0f) / 32.0f;
-  }
-};
-constexpr DitherOffsets kDitherOffsets;
-
-using LogicOpProc = uint32_t (*)(uint32_t s, uint32_t d);
-// Indexed by the logic operation minus GL_CLEAR.
-constexpr LogicOpProc kLogicOps[16] = {
-    [](uint32_t, uint32_t) -> uint32_t { return 0; },             // CLEAR
-    [](uint32_t s, uint32_t d) -> uint32_t { return s & d; },     // AND
-    [](uint32_t s, uint32_t d) -> uint32_t { return s & ~d; },    // AND_REVERSE
-    [](uint32_t s, uint32_t) -> uint32_t { return s; },           // COPY
-    [](uint32_t s, uint32_t d) -> uint32_t { return ~s & d; },    // AND_INVERTED
-    [](uint32_t, uint32_t d) -> uint32_t { return d; },           // NOOP
-    [](uint32_t s, uint32_t d) -> uint32_t { return s ^ d; },     // XOR
-    [](uint32_t s, uint32_t d) -> uint32_t { return s | d; },     // OR
-    [](uint32_t s, uint32_t d) -> uint32_t { return ~(s | d); },  // NOR
-    [](uint32_t s, uint32_t d) -> uint32_t { return ~(s ^ d); },  // EQUIV
-    [](uint32_t, uint32_t d) -> uint32_t { return ~d; },          // INVERT
-    [](uint32_t s, uint32_t d) -> uint32_t { return s | ~d; },    // OR_REVERSE
-    [](uint32_t s, uint32_t) -> uint32_t { return ~s; },          // COPY_INVERTED
-    [](uint32_t s, uint32_t d) -> uint32_t { return ~s | d; },    // OR_INVERTED
-    [](uint32_t s, uint32_t d) -> uint32_t { return ~(s & d); },  // NAND
-    [](uint32_t, uint32_t) -> uint32_t { return 0xFFFFFFFFu; },   // SET
-};
-
-constexpr uint32_t pixelMask(int bytes) { return bytes == 4 ? 0xFFFFFFFFu : (1u << (bytes * 8)) - 1; }
+using store::kDitherOffsets;
+using store::kLogicOps;
+using store::pixelMask;
 
 // Rows of 3-byte pixels lie a multiple of 4 bytes apart, as the window
 // system lays them out.
@@ -300,7 +270,7 @@ void __glClearIndex8DitherRect(ColorBuffer* buffer, int32_t x0, int32_t y0, int3
   const float clearIndex = ctx->fragmentOps.clearIndex;
   for (int r = 0; r < 4; ++r)
     for (int j = 0; j < 4; ++j) {
-      const float v = std::nearbyint(clearIndex + (kDither[r][j] + 0.5f) / 16.0f - 0.5f);
+      const float v = std::nearbyint(clearIndex + (store::kDitherMatrix[r][j] + 0.5f) / 16.0f - 0.5f);
       pattern[r][j] = static_cast<uint8_t>(indexBits(v) & static_cast<uint32_t>(buffer->redMax));
     }
   __glLockBuffers(ctx);

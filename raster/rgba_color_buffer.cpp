@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "raster/buffer_binding.h"
+#include "raster/store_tables.h"
 #include "raster/rgba_color_buffer.h"
 
 namespace {
@@ -77,21 +78,28 @@ void revalidate(RenderContext* ctx) {
 
 extern "C" {
 
-const uint8_t __glDitherMatrix[4][4] = {
-    {0, 8, 2, 10},
-    {12, 4, 14, 6},
-    {3, 11, 1, 9},
-    {15, 7, 13, 5},
+constexpr uint8_t __glDitherMatrix[4][4] = {
+    {store::kDitherMatrix[0][0], store::kDitherMatrix[0][1], store::kDitherMatrix[0][2], store::kDitherMatrix[0][3]},
+    {store::kDitherMatrix[1][0], store::kDitherMatrix[1][1], store::kDitherMatrix[1][2], store::kDitherMatrix[1][3]},
+    {store::kDitherMatrix[2][0], store::kDitherMatrix[2][1], store::kDitherMatrix[2][2], store::kDitherMatrix[2][3]},
+    {store::kDitherMatrix[3][0], store::kDitherMatrix[3][1], store::kDitherMatrix[3][2], store::kDitherMatrix[3][3]},
 };
 
-#define VEVUROR_DITHER(b) (((b) + 0.5f) / 16.0f - 0.5f)
-const float __glDitherMatrixf[4][4] = {
-    {VEVUROR_DITHER(0), VEVUROR_DITHER(8), VEVUROR_DITHER(2), VEVUROR_DITHER(10)},
-    {VEVUROR_DITHER(12), VEVUROR_DITHER(4), VEVUROR_DITHER(14), VEVUROR_DITHER(6)},
-    {VEVUROR_DITHER(3), VEVUROR_DITHER(11), VEVUROR_DITHER(1), VEVUROR_DITHER(9)},
-    {VEVUROR_DITHER(15), VEVUROR_DITHER(7), VEVUROR_DITHER(13), VEVUROR_DITHER(5)},
+// (B + 0.5) / 16 - 0.5: the dither offset centred on zero.
+struct CentredDither {
+  float v[4][4];
+  constexpr CentredDither() : v{} {
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) v[y][x] = (store::kDitherMatrix[y][x] + 0.5f) / 16.0f - 0.5f;
+  }
 };
-#undef VEVUROR_DITHER
+constexpr CentredDither kCentredDither;
+constexpr float __glDitherMatrixf[4][4] = {
+    {kCentredDither.v[0][0], kCentredDither.v[0][1], kCentredDither.v[0][2], kCentredDither.v[0][3]},
+    {kCentredDither.v[1][0], kCentredDither.v[1][1], kCentredDither.v[1][2], kCentredDither.v[1][3]},
+    {kCentredDither.v[2][0], kCentredDither.v[2][1], kCentredDither.v[2][2], kCentredDither.v[2][3]},
+    {kCentredDither.v[3][0], kCentredDither.v[3][1], kCentredDither.v[3][2], kCentredDither.v[3][3]},
+};
 
 void __glFetchRGBA8(ColorBuffer* b, int32_t x, int32_t y, float* out) { fetchPixel<1, false>(b, x, y, out); }
 void __glFetchRGBA16(ColorBuffer* b, int32_t x, int32_t y, float* out) { fetchPixel<2, false>(b, x, y, out); }

@@ -4,44 +4,14 @@
 #include <cstring>
 
 #include "raster/buffer_binding.h"
+#include "raster/store_tables.h"
 #include "raster/rgba_color_buffer.h"
 
 namespace {
 
-using LogicOpProc = uint32_t (*)(uint32_t s, uint32_t d);
-
-// Indexed by the logic operation minus GL_CLEAR.
-constexpr LogicOpProc kLogicOps[16] = {
-    [](uint32_t, uint32_t) -> uint32_t { return 0; },               // CLEAR
-    [](uint32_t s, uint32_t d) -> uint32_t { return s & d; },       // AND
-    [](uint32_t s, uint32_t d) -> uint32_t { return s & ~d; },      // AND_REVERSE
-    [](uint32_t s, uint32_t) -> uint32_t { return s; },             // COPY
-    [](uint32_t s, uint32_t d) -> uint32_t { return ~s & d; },      // AND_INVERTED
-    [](uint32_t, uint32_t d) -> uint32_t { return d; },             // NOOP
-    [](uint32_t s, uint32_t d) -> uint32_t { return s ^ d; },       // XOR
-    [](uint32_t s, uint32_t d) -> uint32_t { return s | d; },       // OR
-    [](uint32_t s, uint32_t d) -> uint32_t { return ~(s | d); },    // NOR
-    [](uint32_t s, uint32_t d) -> uint32_t { return ~(s ^ d); },    // EQUIV
-    [](uint32_t, uint32_t d) -> uint32_t { return ~d; },            // INVERT
-    [](uint32_t s, uint32_t d) -> uint32_t { return s | ~d; },      // OR_REVERSE
-    [](uint32_t s, uint32_t) -> uint32_t { return ~s; },            // COPY_INVERTED
-    [](uint32_t s, uint32_t d) -> uint32_t { return ~s | d; },      // OR_INVERTED
-    [](uint32_t s, uint32_t d) -> uint32_t { return ~(s & d); },    // NAND
-    [](uint32_t, uint32_t) -> uint32_t { return 0xFFFFFFFFu; },     // SET
-};
-
-// The rounding offsets of a dithered store, (2B + 1) / 32.
-struct DitherOffsets {
-  float v[4][4];
-  constexpr DitherOffsets() : v{} {
-    constexpr uint8_t b[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-    for (int y = 0; y < 4; ++y)
-      for (int x = 0; x < 4; ++x) v[y][x] = (2.0f * b[y][x] + 1.0f) / 32.0f;
-  }
-};
-constexpr DitherOffsets kDitherOffsets;
-
-constexpr uint32_t pixelMask(int bytes) { return bytes == 4 ? 0xFFFFFFFFu : (1u << (bytes * 8)) - 1; }
+using store::kDitherOffsets;
+using store::kLogicOps;
+using store::pixelMask;
 
 inline uint32_t channel(float v, float offset, int32_t shift) {
   return static_cast<uint32_t>(static_cast<int32_t>(v + offset)) << shift;

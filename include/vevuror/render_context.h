@@ -13,6 +13,7 @@
 #include "vevuror/display_list.h"
 #include "vevuror/drawable_records.h"
 #include "vevuror/lighting_state.h"
+#include "vevuror/edge_walker.h"
 #include "vevuror/span_state.h"
 #include "vevuror/gl_state.h"
 #include "vevuror/validation.h"
@@ -209,6 +210,7 @@ struct RenderContext {
 
   // 14. Vertex arrays.
   ArrayEnableState arrayEnables;
+  uint32_t pipelineFlags;  // AP_NULL_PRIMITIVES and the array pipeline's flags
 
   // 15. The dispatch fields.
   DispatchTable* activeDispatch;
@@ -264,6 +266,7 @@ struct RenderContext {
   FragmentStoreProc colorStoreProc;
   TextureProc textureProc;
   ListArenaProcs arenaProcs;
+  PrimitiveProcs primitives;
   BlendProcs blendProcs;
   ValidationProcs validation;
   DepthCompareProc depthCompare;  // the span and line stages' depth test
@@ -276,6 +279,7 @@ struct RenderContext {
 
   // 22. Vertex records.
   VertexRecords vertices;
+  VertexRecord* provokingVertex;  // whose colour a flat primitive takes
   AssemblyState assemblyState;
 
   // 23. Need masks, per-light records, texture state, evaluator scratch,
@@ -300,6 +304,9 @@ struct RenderContext {
   uint32_t rasterKey;
   SpanState span;
   PixelTransferCache pixelCache;
+  EdgeWalker edgeWalker;
+  TriangleSetup triangleSetup;
+  FaceState face;
 
   // 26. Drawable lock nesting.
   int32_t lockCount;
