@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "geometry/assembly_procs.h"
+#include "geometry/geometry_procs.h"
 #include "raster/triangle_procs.h"
 #include "tests/support/memory_drawable.h"
 
