@@ -120,6 +120,7 @@ void __glSetDefaultState(RenderContext* ctx) {
   setRasterDefaults(ctx);
   __glInitPixelState(ctx);
   __glInitVertexRecords(ctx);
+  __glResetTextureState(ctx);
   __glInitTransform(ctx);
   ctx->error = GL_NO_ERROR;
 

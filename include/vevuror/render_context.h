@@ -24,6 +24,7 @@
 #include "vevuror/vertex_record.h"
 #include "vevuror/stencil_buffer.h"
 #include "vevuror/pixel_state.h"
+#include "vevuror/texture_state.h"
 
 struct RenderContext;
 struct PerfHistogram;
@@ -288,6 +289,8 @@ struct RenderContext {
   LightDerived* enabledLights;
   MaterialDerived frontMaterialDerived;
   MaterialDerived backMaterialDerived;
+  TextureState texture;
+  TextureRecord* currentTexture;  // chosen at validation; null when nothing is textured
   MatrixStacks matrixStacks;
 
   // 24. The clip box and the viewport-in-window byte.
