@@ -99,6 +99,7 @@ bool __glInitContext(RenderContext* ctx) {
   ctx->span.fragmentColors = ctx->spanColors;
   ctx->span.maskWords = ctx->spanMasks;
   ctx->specularTableCache = nullptr;
+  if (!__glInitTextureState(ctx)) return false;
   if (!__glInitClipPlanes(ctx)) return false;
 
   ctx->codeCacheParams = CodeCacheParams{4, 4096, 1024, 4, 4096};

@@ -121,11 +121,12 @@ void __glUpdateColorScales(RenderContext* ctx) {
   __glBuildPixelScaleTables(ctx);
 }
 
-// ctx adopts other's display-list share group and list names. Texture
-// objects join the same way once their name space exists.
+// ctx adopts other's display-list share group and list names, and other's
+// texture names.
 GLboolean __glShareContext(RenderContext* ctx, RenderContext* other) {
   if (other == nullptr) return GL_TRUE;
-  return __glShareListState(ctx, other) ? GL_TRUE : GL_FALSE;
+  if (!__glShareListState(ctx, other)) return GL_FALSE;
+  return __glShareTextureObjects(ctx, other) ? GL_TRUE : GL_FALSE;
 }
 
 GLboolean __glCopyContextState(RenderContext*, RenderContext*, GLuint) {

@@ -48,6 +48,7 @@ void __glDestroyContext(RenderContext* ctx) {
     ctx->arenaProcs.destroy(ctx->lists.arena);
     ctx->lists.arena = nullptr;
   }
+  __glFreeTextureState(ctx);
   __glFreePixelState(ctx);
 }
 

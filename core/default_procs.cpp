@@ -5,6 +5,7 @@
 #include "geometry/assembly_procs.h"
 #include "geometry/geometry_procs.h"
 #include "raster/buffer_binding.h"
+#include "raster/fog.h"
 #include "raster/rgba_color_buffer.h"
 #include "raster/index_color_buffer.h"
 #include "raster/span_pipeline.h"
@@ -79,6 +80,8 @@ void __glInstallDefaultProcs(RenderContext* ctx) {
   __glInstallValidationProcs(ctx);
   p.fragmentStore = __glPickFragmentStoreProcs;
   p.span = __glPickSpanProcs;
+  p.fog = __glPickFogProcs;
+  __glInstallFogStages(ctx);
   ctx->spanPipeline.spanProc = reinterpret_cast<void (*)(RenderContext*)>(__glNop);
   ctx->validation.buildAlphaTestTable = __glBuildAlphaTestTable;
   ctx->validation.buildIndexTestTable = __glBuildIndexTestTable;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/perf_histogram.h"
+#include "vevuror/color_constants.h"
 #include "vevuror/float_tests.h"
 #include "geometry/geometry_procs.h"
 #include "pixel/pixel_commands.h"
@@ -21,24 +22,14 @@ constexpr char kExtensions[] =
 
 constexpr int32_t kAlphaTestEntries = 256;
 
-// The colour-conversion constants: maxima of unsigned byte, short and int and
-// their reciprocals. The int maximum is the largest float below 2^32 that
-// converts back without overflow.
-constexpr float kUbyteMax = 255.0f;
-constexpr uint32_t kUbyteReciprocalBits = 0x3B808081;
-constexpr float kUshortMax = 65535.0f;
-constexpr uint32_t kUshortReciprocalBits = 0x37800080;
-constexpr uint32_t kUintMaxBits = 0x4F7FFFF7;
-constexpr uint32_t kUintReciprocalBits = 0x2F800005;
-
 void setColorConstants(RenderContext* ctx) {
   float* k = ctx->colorConstants;
-  k[0] = kUbyteMax;
-  k[1] = ctx->one * std::bit_cast<float>(kUbyteReciprocalBits);
-  k[2] = kUshortMax;
-  k[3] = ctx->one * std::bit_cast<float>(kUshortReciprocalBits);
-  k[4] = std::bit_cast<float>(kUintMaxBits);
-  k[5] = ctx->one * std::bit_cast<float>(kUintReciprocalBits);
+  k[0] = color::kUbyteMax;
+  k[1] = ctx->one * color::kUbyteReciprocal;
+  k[2] = color::kUshortMax;
+  k[3] = ctx->one * color::kUshortReciprocal;
+  k[4] = color::kUintMax;
+  k[5] = ctx->one * color::kUintReciprocal;
 }
 
 void setFrontReciprocals(RenderContext* ctx) {
@@ -129,6 +120,7 @@ void __glSetDefaultState(RenderContext* ctx) {
   setRasterDefaults(ctx);
   __glInitPixelState(ctx);
   __glInitVertexRecords(ctx);
+  __glResetTextureState(ctx);
   __glInitTransform(ctx);
   ctx->error = GL_NO_ERROR;
 

@@ -7,6 +7,7 @@
 
 #include "vevuror/display_list.h"
 #include "vevuror/render_context.h"
+#include "vevuror/texture_state.h"
 
 namespace {
 
@@ -345,8 +346,8 @@ extern "C" {
 
 const NameSpaceType __glNameSpaceTypes[2] = {
     {0, &__glEmptyList.head, __glDlistRelease},
-    // Texture objects: no default object; released as every counted object is.
-    {1, nullptr, __glNameRelease},
+    // Texture objects: no default object.
+    {1, nullptr, __glReleaseTextureObject},
 };
 
 NameTree* __glNameTreeNew(RenderContext* ctx, int32_t nameType) {

@@ -230,6 +230,7 @@ constexpr Query kQueries[] = {
     Q(GL_MAX_MODELVIEW_STACK_DEPTH, ints(v, {c->limits.modelViewStackDepth})),
     Q(GL_MAX_PROJECTION_STACK_DEPTH, ints(v, {c->limits.projectionStackDepth})),
     Q(GL_MAX_TEXTURE_STACK_DEPTH, ints(v, {c->limits.textureStackDepth})),
+    Q(GL_MAX_TEXTURE_SIZE, ints(v, {c->limits.maxTextureSize})),
     Q(GL_MAX_NAME_STACK_DEPTH, ints(v, {c->limits.nameStackDepth})),
     Q(GL_MAX_EVAL_ORDER, ints(v, {c->limits.maxEvalOrder})),
     Q(GL_MAX_VIEWPORT_DIMS, ints(v, {c->limits.maxViewportWidth, c->limits.maxViewportHeight})),

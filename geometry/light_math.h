@@ -2,6 +2,7 @@
 // truncation, colour conversions in the context's channel scales, and the
 // vector operations lighting does per vertex.
 #pragma once
+#include "vevuror/color_constants.h"
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -32,8 +33,8 @@ inline uint32_t maskOfBits(int32_t n) {
   return n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1u;
 }
 
-// The context's reciprocal of the 32-bit colour maximum (bits 0x2F800005).
-inline float uintReciprocal() { return std::bit_cast<float>(0x2F800005u); }
+// The context's reciprocal of the 32-bit colour maximum.
+inline float uintReciprocal() { return color::kUintReciprocal; }
 constexpr double kUintColorMax = 4294964992.0;
 
 inline void scaleColor(const RenderContext* ctx, float* out, const float* in) {

@@ -6,6 +6,7 @@
 
 #include "geometry/light_math.h"
 #include "geometry/lighting_links.h"
+#include "raster/fog.h"
 
 using namespace lighting;
 
@@ -167,17 +168,19 @@ float ciFast(RenderContext* ctx, const Face& f) {
   return indexFromSums(f, s, d);
 }
 
+// Vertex colours are fogged by the same blend as fragments.
 void fogRGBA(RenderContext* ctx, int32_t face, VertexRecord* v) {
   float* c = v->*kColor[face];
-  const double k = v->fog;
-  for (int i = 0; i < 3; ++i) c[i] = static_cast<float>(k * c[i] + (1.0 - k) * ctx->fog.color[i]);
+  __glFogBlendColor(ctx, c, c, v->fog);
 }
 
+// A fogged vertex index stops at the top of the index range, so that the
+// interpolation across a primitive never starts beyond it.
 void fogCI(RenderContext* ctx, int32_t face, VertexRecord* v) {
   float* c = v->*kColor[face];
   const float top = static_cast<float>(maskOfBits(ctx->modes.colorBits));
-  const float index = static_cast<float>(c[0] + (1.0 - v->fog) * ctx->fog.index);
-  c[0] = top < index ? top : index;
+  __glFogBlendColor(ctx, c, c, v->fog);
+  if (top < c[0]) c[0] = top;
 }
 
 }  // namespace

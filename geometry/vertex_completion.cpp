@@ -59,8 +59,10 @@ void completeVertex(RenderContext* ctx, VertexRecord* v, uint32_t needs) {
     if constexpr (N != kFour) v->obj[3] = 1.0f;
     procs.texGenVertex(ctx, v);
   }
-  if (missing & HAS_FRONT) procs.lightVertex(ctx, 0, v);
-  if (missing & HAS_BACK) procs.lightVertex(ctx, 1, v);
+  // Lighting (or, unlit, the current colour with vertex fog) gives the face
+  // colours; validation keeps the procedure matching the state.
+  if (missing & HAS_FRONT) ctx->lightVertex(ctx, 0, v);
+  if (missing & HAS_BACK) ctx->lightVertex(ctx, 1, v);
   v->has |= missing;
 }
 

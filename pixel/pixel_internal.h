@@ -8,18 +8,16 @@
 #include <cstdint>
 #include <cstring>
 
+#include "vevuror/color_constants.h"
 #include "vevuror/pixel_span.h"
 #include "vevuror/render_context.h"
 
 namespace pixel {
 
-// Single-precision constants, bit for bit.
-inline constexpr float kUbyteReciprocal = std::bit_cast<float>(0x3B808081u);   // 1/255
-inline constexpr float kUshortReciprocal = std::bit_cast<float>(0x37800080u);  // 1/65535
-// Five units above 1/4294967295: 0xFFFFFFFF unpacks to just above 1.0.
-inline constexpr float kUintReciprocal = std::bit_cast<float>(0x2F800005u);
-// The largest single below 2^32 that converts back without overflow.
-inline constexpr float kUintScale = std::bit_cast<float>(0x4F7FFFF7u);
+inline constexpr float kUbyteReciprocal = color::kUbyteReciprocal;
+inline constexpr float kUshortReciprocal = color::kUshortReciprocal;
+inline constexpr float kUintReciprocal = color::kUintReciprocal;
+inline constexpr float kUintScale = color::kUintMax;
 
 inline constexpr std::array<float, 256> kUbyteToFloat = [] {
   std::array<float, 256> t{};

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+struct Fragment;
 struct RenderContext;
 struct VertexRecord;
 
@@ -52,6 +53,8 @@ using PointRenderProc = void (*)(RenderContext* ctx, VertexRecord* v);
 using LineRenderProc = void (*)(RenderContext* ctx, VertexRecord* a, VertexRecord* b);
 // (output colour, input colour, fog factor)
 using FogBlendProc = void (*)(RenderContext* ctx, float* out, const float* in, float factor);
+// Fogs one fragment record's colour in place from its eye z.
+using FogFragmentProc = void (*)(RenderContext* ctx, Fragment* fragment, float eyeZ);
 // (set-up block, s, t, q) -> level-of-detail rho of that vertex
 using PolygonRhoProc = float (*)(RenderContext* ctx, const TriangleSetup* setup, float s, float t, float q);
 
@@ -69,6 +72,7 @@ struct PrimitiveProcs {
   LineRenderProc lineProcInner;  // what the line fog wrapper calls
   FogBlendProc fogBlendProc;
   PolygonRhoProc polygonRhoProc;
+  FogFragmentProc fogProc;  // single fragments of points and pixel rectangles
 };
 
 // Array-pipeline flag: the pickers install renderers that draw nothing.

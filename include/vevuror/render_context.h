@@ -25,6 +25,7 @@
 #include "vevuror/stencil_buffer.h"
 #include "vevuror/pixel_state.h"
 #include "vevuror/primitive_assembly.h"
+#include "vevuror/texture_state.h"
 
 struct RenderContext;
 struct PerfHistogram;
@@ -291,6 +292,8 @@ struct RenderContext {
   LightDerived* enabledLights;
   MaterialDerived frontMaterialDerived;
   MaterialDerived backMaterialDerived;
+  TextureState texture;
+  TextureRecord* currentTexture;  // chosen at validation; null when nothing is textured
   MatrixStacks matrixStacks;
 
   // 24. The clip box and the viewport-in-window byte.

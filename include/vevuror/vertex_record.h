@@ -96,7 +96,6 @@ struct VertexProcs {
 struct VertexAttributeProcs {
   float (*vertexFogProc)(RenderContext* ctx, VertexRecord* v);
   VertexProc texGenVertex;
-  void (*lightVertex)(RenderContext* ctx, int face, VertexRecord* v);
 };
 
 // The records of immediate-mode primitives.

@@ -108,7 +108,8 @@ class Completion : public Vertices {
   void SetUp() override {
     Vertices::SetUp();
     fogCalls = texGenCalls = frontCalls = backCalls = 0;
-    ctx->vertexAttributeProcs = VertexAttributeProcs{spyFog, spyTexGen, spyLight};
+    ctx->vertexAttributeProcs = VertexAttributeProcs{spyFog, spyTexGen};
+    ctx->lightVertex = spyLight;
   }
   VertexRecord objectVertex(float x, float y, float z) {
     VertexRecord v = vertex(0, 0, 0, 1);
