@@ -9,9 +9,6 @@ constexpr ContextProc kBeginProcs[kPrimitiveModes] = {
     __glBeginTriangleStrip, __glBeginTriangleFan, __glBeginQuads, __glBeginQuadStrip, __glBeginPolygon,
 };
 
-// Completion reaches the lighting procedure validation chose for the state.
-void lightChosenProcedure(RenderContext* ctx, int face, VertexRecord* v) { ctx->lightVertex(ctx, face, v); }
-
 }  // namespace
 
 extern "C" {
@@ -29,7 +26,6 @@ void __glInstallAssemblyProcs(RenderContext* ctx) {
   a.polygonClipInterp = __glClipInterpPosition;
   a.lineClipInterp = __glClipInterpPosition;
   a.rectProc = __glDrawRect;
-  if (ctx->vertexAttributeProcs.lightVertex == nullptr) ctx->vertexAttributeProcs.lightVertex = lightChosenProcedure;
   ctx->assemblyState.clipScratchCursor = ctx->matrixStacks.clipScratchVertices;
 
   ctx->pick.shade = __glPickShadeProcs;
