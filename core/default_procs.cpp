@@ -2,6 +2,7 @@
 #include "core/perf_histogram.h"
 #include "pixel/pixel_commands.h"
 #include "raster/blend.h"
+#include "geometry/assembly_procs.h"
 #include "geometry/geometry_procs.h"
 #include "raster/buffer_binding.h"
 #include "raster/fog.h"
@@ -17,10 +18,6 @@ const ContextProc kNop = reinterpret_cast<ContextProc>(__glNop);
 
 void defaultFlush(RenderContext*) {}
 void defaultFinish(RenderContext*) {}
-
-// Primitive assembly installs the real begin procedures; until then a
-// primitive is opened and its vertices are ignored.
-void beginIgnoringVertices(RenderContext* ctx) { ctx->vertexProc = reinterpret_cast<VertexProc>(__glNop); }
 
 void initColorBuffer(RenderContext* ctx, ColorBuffer* buffer) {
   if (ctx->modes.colorIndexMode) {
@@ -79,7 +76,6 @@ void __glInstallDefaultProcs(RenderContext* ctx) {
   ctx->viewportChanged = __glViewportChanged;
   ctx->updateWindowClipBox = __glUpdateWindowClipBox;
   ctx->endProc = __glEndDefault;
-  for (ContextProc& begin : ctx->beginProcs) begin = beginIgnoringVertices;
   ctx->perModuleFreeHook = __glNopFreeHook;
   __glInstallValidationProcs(ctx);
   p.fragmentStore = __glPickFragmentStoreProcs;
@@ -103,6 +99,7 @@ void __glInstallDefaultProcs(RenderContext* ctx) {
   prims.pointVertexProc = prims.pointProc = prims.pointProcInner = __glNullPoint;
   prims.lineStripVertexProc = prims.linesSecondVertexProc = __glNullPoint;
   prims.lineProc = prims.lineProcInner = __glNullLine;
+  __glInstallAssemblyProcs(ctx);
 }
 
 }

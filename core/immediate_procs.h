@@ -4,6 +4,7 @@
 #include "vevuror/dispatch.h"
 #include "raster/swap_hint.h"
 #include "geometry/geometry_procs.h"
+#include "geometry/assembly_procs.h"
 #include "core/list_commands.h"
 #include "vevuror/lighting_state.h"
 #include "pixel/pixel_commands.h"

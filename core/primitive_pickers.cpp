@@ -2,6 +2,7 @@
 // for the validated state. Renderers whose subsystems are not part of the
 // library yet are represented by the renderers that draw nothing, so that
 // every slot always holds a procedure that may be called.
+#include "geometry/assembly_procs.h"
 #include "raster/triangle_procs.h"
 
 namespace {
@@ -30,10 +31,10 @@ void __glPickPointProcs(RenderContext* ctx) {
 
 void __glPickLineProcs(RenderContext* ctx) {
   PrimitiveProcs& p = ctx->primitives;
-  // As for points: the line vertex procedures, feedback and selection lines
-  // and the line rasterisers arrive with their subsystems.
-  p.lineStripVertexProc = __glNullPoint;
-  p.linesSecondVertexProc = __glNullPoint;
+  // Primitive assembly's line vertex procedures; feedback and selection
+  // lines and the line rasterisers arrive with their subsystems.
+  p.lineStripVertexProc = ctx->derived.frontNeeds != 0 ? __glLineStripVertexComplete : __glLineStripVertex;
+  p.linesSecondVertexProc = __glLinesSecondVertex;
   p.lineProc = __glNullLine;
   p.lineProcInner = __glNullLine;
 }

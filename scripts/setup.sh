@@ -3,7 +3,7 @@
 # again: it installs only what is missing.
 set -euo pipefail
 
-packages=(g++-multilib gcc-multilib cmake ninja-build googletest python3 binutils)
+packages=(g++-multilib gcc-multilib cmake ninja-build googletest python3 binutils pkg-config libpng-dev:i386)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,45 +1,175 @@
-// The demo: creates a context exactly as a Windows program does (a memory
-// device context holding a DIB section, a pixel format, wglCreateContext,
-// wglMakeCurrent), draws a frame and writes the section's pixels to demo.ppm.
+// The demo: renders a lit, depth-tested, smooth-shaded torus seen by a
+// perspective camera, partly outside the view, into a memory device context
+// of every pixel layout, exactly as a Windows program does (a DIB section, a
+// pixel format, wglCreateContext, wglMakeCurrent), writes each image as a PNG
+// file into the current directory and prints how long each frame took.
 #include <windows.h>
 #include <GL/gl.h>
+#include <png.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
-constexpr int kWidth = 256;
-constexpr int kHeight = 256;
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+constexpr float kPi = 3.14159265f;
+
+struct Layout {
+  const char* name;
+  int bits;
+  DWORD compression;
+  DWORD masks[3];
+};
+
+constexpr Layout kLayouts[] = {
+    {"332", 8, BI_RGB, {0, 0, 0}},
+    {"555", 16, BI_RGB, {0, 0, 0}},
+    {"565", 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}},
+    {"888", 24, BI_RGB, {0, 0, 0}},
+    {"x888", 32, BI_RGB, {0, 0, 0}},
+};
+
+// Identity through glLoadMatrixf, which always follows the matrix mode.
+void loadIdentity() {
+  static const GLfloat identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  glLoadMatrixf(identity);
+}
+
+struct BitmapInfoWithMasks {
+  BITMAPINFOHEADER header;
+  DWORD masks[256];
+};
+
+// One channel of a pixel, widened to 8 bits.
+unsigned channel(DWORD pixel, DWORD mask) {
+  if (mask == 0) return 0;
+  int shift = 0;
+  while (!((mask >> shift) & 1)) ++shift;
+  const DWORD top = mask >> shift;
+  return static_cast<unsigned>(((pixel & mask) >> shift) * 255u / top);
+}
 
 // The section is bottom-up: its first row is GL's bottom row, the image's last.
-bool writeImage(const unsigned char* bits, const char* name) {
+bool writePng(const char* name, const unsigned char* bits, int bytesPerPixel, int pitch, const DWORD* masks) {
   FILE* file = std::fopen(name, "wb");
   if (file == nullptr) return false;
-  std::fprintf(file, "P6\n%d %d\n255\n", kWidth, kHeight);
-  for (int y = kHeight - 1; y >= 0; --y) {
-    for (int x = 0; x < kWidth; ++x) {
-      const unsigned char* p = bits + (y * kWidth + x) * 4;
-      const unsigned char rgb[3] = {p[2], p[1], p[0]};
-      std::fwrite(rgb, 1, 3, file);
-    }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return false;
   }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<png_byte> row(kWidth * 3);
+  for (int y = kHeight - 1; y >= 0; --y) {
+    const unsigned char* p = bits + y * pitch;
+    for (int x = 0; x < kWidth; ++x) {
+      DWORD pixel = 0;
+      std::memcpy(&pixel, p + x * bytesPerPixel, bytesPerPixel);
+      for (int c = 0; c < 3; ++c) row[x * 3 + c] = static_cast<png_byte>(channel(pixel, masks[c]));
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
   return std::fclose(file) == 0;
 }
 
-}  // namespace
+// A background of two smooth triangles at the far plane; drawn with every
+// depth test passing, it also sets the depth buffer to its far value.
+void drawBackground() {
+  glMatrixMode(GL_PROJECTION);
+  loadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  loadIdentity();
+  glDisable(GL_LIGHTING);
+  glDepthFunc(GL_ALWAYS);
+  glBegin(GL_QUADS);
+  glColor3f(0.05f, 0.05f, 0.15f);
+  glVertex3f(-1.0f, -1.0f, 1.0f);
+  glVertex3f(1.0f, -1.0f, 1.0f);
+  glColor3f(0.25f, 0.35f, 0.6f);
+  glVertex3f(1.0f, 1.0f, 1.0f);
+  glVertex3f(-1.0f, 1.0f, 1.0f);
+  glEnd();
+  glDepthFunc(GL_LESS);
+}
 
-int main() {
+// A torus of quad strips around the z axis, normals from its tube centre.
+void drawTorus(float major, float minor, int rings, int sides) {
+  for (int i = 0; i < rings; ++i) {
+    glBegin(GL_QUAD_STRIP);
+    for (int j = 0; j <= sides; ++j) {
+      for (int k = 1; k >= 0; --k) {
+        const float u = (static_cast<float>(i + k) / rings) * 2.0f * kPi;
+        const float v = (static_cast<float>(j) / sides) * 2.0f * kPi;
+        const float cu = std::cos(u), su = std::sin(u), cv = std::cos(v), sv = std::sin(v);
+        glNormal3f(cv * cu, cv * su, sv);
+        glVertex3f((major + minor * cv) * cu, (major + minor * cv) * su, minor * sv);
+      }
+    }
+    glEnd();
+  }
+}
+
+void drawScene(float angle) {
+  drawBackground();
+  glMatrixMode(GL_PROJECTION);
+  loadIdentity();
+  glFrustum(-0.8, 0.8, -0.6, 0.6, 1.5, 20.0);
+  glMatrixMode(GL_MODELVIEW);
+  loadIdentity();
+  const GLfloat lightPosition[4] = {4.0f, 5.0f, 6.0f, 0.0f};
+  glLightfv(GL_LIGHT0, GL_POSITION, lightPosition);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  glEnable(GL_NORMALIZE);
+  glShadeModel(GL_SMOOTH);
+  // Shifted right so that part of the torus lies outside the view.
+  glTranslatef(1.1f, -0.2f, -6.0f);
+  glRotatef(angle, 1.0f, 0.3f, 0.0f);
+  const GLfloat gold[4] = {0.85f, 0.6f, 0.15f, 1.0f};
+  const GLfloat white[4] = {0.9f, 0.9f, 0.9f, 1.0f};
+  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, gold);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, white);
+  glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 40.0f);
+  drawTorus(1.6f, 0.6f, 36, 24);
+  // A second, red torus through the first, reaching towards the camera.
+  glRotatef(90.0f, 1.0f, 0.0f, 0.0f);
+  glTranslatef(1.6f, 0.0f, 0.0f);
+  const GLfloat red[4] = {0.8f, 0.15f, 0.1f, 1.0f};
+  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, red);
+  drawTorus(1.6f, 0.45f, 36, 20);
+  glFinish();
+}
+
+bool renderLayout(const Layout& layout) {
   HDC dc = CreateCompatibleDC(nullptr);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = kWidth;
-  info.bmiHeader.biHeight = kHeight;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  BitmapInfoWithMasks bi{};
+  bi.header.biSize = sizeof(BITMAPINFOHEADER);
+  bi.header.biWidth = kWidth;
+  bi.header.biHeight = kHeight;
+  bi.header.biPlanes = 1;
+  bi.header.biBitCount = static_cast<WORD>(layout.bits);
+  bi.header.biCompression = layout.compression;
+  std::memcpy(bi.masks, layout.masks, sizeof layout.masks);
   void* bits = nullptr;
-  HBITMAP section = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP section =
+      CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (section == nullptr || bits == nullptr) {
+    std::fprintf(stderr, "demo: no %s section\n", layout.name);
+    DeleteDC(dc);
+    return false;
+  }
   HGDIOBJ old = SelectObject(dc, section);
 
   PIXELFORMATDESCRIPTOR request{};
@@ -47,42 +177,58 @@ int main() {
   request.nVersion = 1;
   request.dwFlags = PFD_DRAW_TO_BITMAP | PFD_SUPPORT_OPENGL;
   request.iPixelType = PFD_TYPE_RGBA;
-  request.cColorBits = 32;
+  request.cColorBits = static_cast<BYTE>(layout.bits);
   request.cDepthBits = 16;
   const int format = ChoosePixelFormat(dc, &request);
-  if (format == 0 || !SetPixelFormat(dc, format, &request)) {
-    std::fprintf(stderr, "demo: no pixel format for a 32-bit memory device context\n");
-    return 1;
-  }
-  HGLRC rc = wglCreateContext(dc);
-  if (rc == nullptr || !wglMakeCurrent(dc, rc)) {
-    std::fprintf(stderr, "demo: could not create a context (error 0x%lx)\n", GetLastError());
-    return 1;
-  }
   PIXELFORMATDESCRIPTOR chosen{};
-  DescribePixelFormat(dc, format, sizeof chosen, &chosen);
-  std::printf("context %p current on a %dx%d memory DC, pixel format %d (%d colour bits, %d depth bits)\n",
-              static_cast<void*>(rc), kWidth, kHeight, format, chosen.cColorBits, chosen.cDepthBits);
-
-  glViewport(0, 0, kWidth, kHeight);
-  glClearColor(0.1f, 0.2f, 0.4f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glBegin(GL_TRIANGLES);
-  glColor3f(1.0f, 0.0f, 0.0f);
-  glVertex2f(-0.8f, -0.8f);
-  glColor3f(0.0f, 1.0f, 0.0f);
-  glVertex2f(0.8f, -0.8f);
-  glColor3f(0.0f, 0.0f, 1.0f);
-  glVertex2f(0.0f, 0.8f);
-  glEnd();
-  glFinish();
-  std::printf("glGetError after a frame: 0x%x\n", glGetError());
-  if (writeImage(static_cast<unsigned char*>(bits), "demo.ppm")) std::printf("wrote demo.ppm\n");
-
-  wglMakeCurrent(nullptr, nullptr);
-  wglDeleteContext(rc);
+  HGLRC rc = nullptr;
+  bool ok = format != 0 && SetPixelFormat(dc, format, &request) &&
+            DescribePixelFormat(dc, format, sizeof chosen, &chosen) > 0 && (rc = wglCreateContext(dc)) != nullptr &&
+            wglMakeCurrent(dc, rc);
+  const int channelBits = chosen.cRedBits + chosen.cGreenBits + chosen.cBlueBits;
+  if (!ok) {
+    std::fprintf(stderr, "demo: no context for the %s layout (error 0x%lx)\n", layout.name, GetLastError());
+  } else if (channelBits > layout.bits) {
+    // The pixel format offered for this depth does not fit its pixels (the
+    // 16-bit formats take the display's channel masks); nothing to show.
+    std::printf("%-5s pixel format %2d describes %d-%d-%d channels in %d-bit pixels: skipped\n", layout.name, format,
+                chosen.cRedBits, chosen.cGreenBits, chosen.cBlueBits, layout.bits);
+    wglMakeCurrent(nullptr, nullptr);
+  } else {
+    glViewport(0, 0, kWidth, kHeight);
+    glEnable(GL_DEPTH_TEST);
+    const auto start = std::chrono::steady_clock::now();
+    drawScene(30.0f);
+    const auto end = std::chrono::steady_clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(end - start).count();
+    // The pixel format's channels say where each colour lies in a pixel.
+    const DWORD masks[3] = {((1u << chosen.cRedBits) - 1) << chosen.cRedShift,
+                            ((1u << chosen.cGreenBits) - 1) << chosen.cGreenShift,
+                            ((1u << chosen.cBlueBits) - 1) << chosen.cBlueShift};
+    const DWORD sectionMasks[3] = {layout.masks[0], layout.masks[1], layout.masks[2]};
+    const DWORD* use = layout.compression == BI_BITFIELDS ? sectionMasks : masks;
+    const int bytesPerPixel = layout.bits / 8;
+    const int pitch = ((layout.bits * kWidth + 31) / 32) * 4;
+    char name[64];
+    std::snprintf(name, sizeof name, "demo-%s.png", layout.name);
+    const GLenum error = glGetError();
+    ok = writePng(name, static_cast<unsigned char*>(bits), bytesPerPixel, pitch, use) && error == GL_NO_ERROR;
+    std::printf("%-5s pixel format %2d (%2d colour bits, %2d depth bits): frame %.2f ms, error 0x%x, %s %s\n",
+                layout.name, format, chosen.cColorBits, chosen.cDepthBits, ms, error, ok ? "wrote" : "FAILED",
+                name);
+    wglMakeCurrent(nullptr, nullptr);
+  }
+  if (rc != nullptr) wglDeleteContext(rc);
   SelectObject(dc, old);
   DeleteObject(section);
   DeleteDC(dc);
-  return 0;
+  return ok;
+}
+
+}  // namespace
+
+int main() {
+  int failures = 0;
+  for (const Layout& layout : kLayouts) failures += renderLayout(layout) ? 0 : 1;
+  return failures == 0 ? 0 : 1;
 }

@@ -24,6 +24,7 @@
 #include "vevuror/vertex_record.h"
 #include "vevuror/stencil_buffer.h"
 #include "vevuror/pixel_state.h"
+#include "vevuror/primitive_assembly.h"
 #include "vevuror/texture_state.h"
 
 struct RenderContext;
@@ -259,6 +260,7 @@ struct RenderContext {
   // Completes the vertices already given in an open primitive before a state
   // change they must not see; set by primitive assembly.
   ContextProc completePendingVertices;
+  AssemblyProcs assembly;
   SpanPipeline spanPipeline;
   SpanStageSources spanStageSources;
   FragmentStoreProc fragmentStoreProc;  // tests, then the colour store
@@ -279,6 +281,7 @@ struct RenderContext {
   // 22. Vertex records.
   VertexRecords vertices;
   VertexRecord* provokingVertex;  // whose colour a flat primitive takes
+  AssemblyState assemblyState;
 
   // 23. Need masks, per-light records, texture state, evaluator scratch,
   // matrix stacks.

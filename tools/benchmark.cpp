@@ -1,0 +1,163 @@
+// The benchmark: immediate-mode triangles through the public API into a
+// memory device context of every pixel layout; one line per workload with
+// triangles per second and pixels per second. Later work measures its speed
+// against these lines.
+#include <windows.h>
+#include <GL/gl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kWidth = 256;
+constexpr int kHeight = 256;
+
+struct Layout {
+  const char* name;
+  int bits;
+  DWORD compression;
+  DWORD masks[3];
+};
+
+constexpr Layout kLayouts[] = {
+    {"332", 8, BI_RGB, {0, 0, 0}},
+    {"555", 16, BI_RGB, {0, 0, 0}},
+    {"565", 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}},
+    {"888", 24, BI_RGB, {0, 0, 0}},
+    {"x888", 32, BI_RGB, {0, 0, 0}},
+};
+
+struct Workload {
+  const char* name;
+  float size;  // legs of the right triangle, in pixels
+  bool depth;
+  bool lit;
+  int triangles;
+};
+
+// A 64x64 triangle covers 64 x 64 / 2 pixels; a 4-pixel one has legs of 2.83.
+constexpr Workload kWorkloads[] = {
+    {"large smooth", 64.0f, false, false, 20000},       {"large smooth depth", 64.0f, true, false, 20000},
+    {"small smooth", 2.8284271f, false, false, 400000}, {"small smooth depth", 2.8284271f, true, false, 400000},
+    {"large lit depth", 64.0f, true, true, 20000},      {"small lit depth", 2.8284271f, true, true, 400000},
+};
+
+// Identity through glLoadMatrixf, which always follows the matrix mode.
+void loadIdentity() {
+  static const GLfloat identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  glLoadMatrixf(identity);
+}
+
+struct BitmapInfoWithMasks {
+  BITMAPINFOHEADER header;
+  DWORD masks[256];
+};
+
+void run(const Workload& w, const char* layout) {
+  glMatrixMode(GL_PROJECTION);
+  loadIdentity();
+  glOrtho(0.0, kWidth, 0.0, kHeight, -1.0, 1.0);
+  glMatrixMode(GL_MODELVIEW);
+  loadIdentity();
+  glShadeModel(GL_SMOOTH);
+  if (w.depth) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);  // every fragment is tested and written
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+  if (w.lit) {
+    const GLfloat position[4] = {0.3f, 0.5f, 1.0f, 0.0f};
+    glLightfv(GL_LIGHT0, GL_POSITION, position);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+  } else {
+    glDisable(GL_LIGHTING);
+  }
+  const int columns = static_cast<int>((kWidth - 1) / w.size);
+  const int rows = static_cast<int>((kHeight - 1) / w.size);
+  const auto start = std::chrono::steady_clock::now();
+  glBegin(GL_TRIANGLES);
+  for (int i = 0; i < w.triangles; ++i) {
+    const float x = static_cast<float>(i % columns) * w.size;
+    const float y = static_cast<float>((i / columns) % rows) * w.size;
+    const float z = static_cast<float>(i % 7) * 0.1f - 0.3f;
+    if (w.lit) {
+      glNormal3f(0.0f, 0.0f, 1.0f);
+    } else {
+      glColor3f(1.0f, 0.2f, 0.2f);
+    }
+    glVertex3f(x, y, z);
+    if (w.lit) {
+      glNormal3f(0.6f, 0.0f, 0.8f);
+    } else {
+      glColor3f(0.2f, 1.0f, 0.2f);
+    }
+    glVertex3f(x + w.size, y, z);
+    if (w.lit) {
+      glNormal3f(0.0f, 0.6f, 0.8f);
+    } else {
+      glColor3f(0.2f, 0.2f, 1.0f);
+    }
+    glVertex3f(x, y + w.size, z);
+  }
+  glEnd();
+  glFinish();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double pixels = static_cast<double>(w.triangles) * w.size * w.size * 0.5;
+  std::printf("%-5s %-20s %10.0f triangles/s %12.0f pixels/s\n", layout, w.name, w.triangles / seconds,
+              pixels / seconds);
+}
+
+bool benchLayout(const Layout& layout) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  BitmapInfoWithMasks bi{};
+  bi.header.biSize = sizeof(BITMAPINFOHEADER);
+  bi.header.biWidth = kWidth;
+  bi.header.biHeight = kHeight;
+  bi.header.biPlanes = 1;
+  bi.header.biBitCount = static_cast<WORD>(layout.bits);
+  bi.header.biCompression = layout.compression;
+  std::memcpy(bi.masks, layout.masks, sizeof layout.masks);
+  void* bits = nullptr;
+  HBITMAP section = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (section == nullptr) {
+    DeleteDC(dc);
+    return false;
+  }
+  HGDIOBJ old = SelectObject(dc, section);
+  PIXELFORMATDESCRIPTOR request{};
+  request.nSize = sizeof request;
+  request.nVersion = 1;
+  request.dwFlags = PFD_DRAW_TO_BITMAP | PFD_SUPPORT_OPENGL;
+  request.iPixelType = PFD_TYPE_RGBA;
+  request.cColorBits = static_cast<BYTE>(layout.bits);
+  request.cDepthBits = 16;
+  const int format = ChoosePixelFormat(dc, &request);
+  HGLRC rc = nullptr;
+  const bool ok = format != 0 && SetPixelFormat(dc, format, &request) && (rc = wglCreateContext(dc)) != nullptr &&
+                  wglMakeCurrent(dc, rc);
+  if (ok) {
+    glViewport(0, 0, kWidth, kHeight);
+    for (const Workload& w : kWorkloads) run(w, layout.name);
+    wglMakeCurrent(nullptr, nullptr);
+  } else {
+    std::fprintf(stderr, "benchmark: no context for the %s layout\n", layout.name);
+  }
+  if (rc != nullptr) wglDeleteContext(rc);
+  SelectObject(dc, old);
+  DeleteObject(section);
+  DeleteDC(dc);
+  return ok;
+}
+
+}  // namespace
+
+int main() {
+  std::printf("immediate mode, %dx%d memory device context\n", kWidth, kHeight);
+  int failures = 0;
+  for (const Layout& layout : kLayouts) failures += benchLayout(layout) ? 0 : 1;
+  return failures == 0 ? 0 : 1;
+}
