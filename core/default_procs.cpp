@@ -66,6 +66,7 @@ void __glInstallDefaultProcs(RenderContext* ctx) {
   ctx->flushProc = defaultFlush;
   ctx->finishProc = defaultFinish;
   ctx->vertexProc = reinterpret_cast<VertexProc>(__glNop);
+  p.matrix = __glPickMatrixProcs;
   p.transform = __glPickTransformProcs;
   p.inverseTransform = __glPickInverseTransformProcs;
   p.combinedMatrix = __glUpdateCombinedMatrix;

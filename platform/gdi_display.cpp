@@ -2,13 +2,38 @@
 // provider with its primary surface.
 #include <strings.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <atomic>
 
 #include "platform/gdi_internal.h"
 
 namespace {
 
-DisplaySettings display;
+// The machine the platform simulates can be given a display mode before any
+// library loads, as a user would set the display's colour depth:
+// VEVUROR_DISPLAY="bits" or "bits:redmask:greenmask:bluemask" (hexadecimal).
+DisplaySettings displayFromEnvironment() {
+  DisplaySettings d;
+  const char* value = std::getenv("VEVUROR_DISPLAY");
+  if (value == nullptr) return d;
+  int bits = 0;
+  unsigned r = 0, g = 0, b = 0;
+  const int fields = std::sscanf(value, "%d:%x:%x:%x", &bits, &r, &g, &b);
+  if (fields < 1 || (bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)) return d;
+  d.bitsPerPixel = bits;
+  if (fields == 4) {
+    d.masks[0] = r, d.masks[1] = g, d.masks[2] = b;
+  } else if (bits == 16) {
+    d.masks[0] = 0x7C00, d.masks[1] = 0x03E0, d.masks[2] = 0x001F;
+  } else if (bits <= 8) {
+    d.masks[0] = d.masks[1] = d.masks[2] = 0;
+  }
+  return d;
+}
+
+DisplaySettings display = displayFromEnvironment();
 DCISURFACEINFO primarySurface;
 std::atomic<size_t> liveGdiObjects{0};
 std::atomic<PlatformDcObserver> observer{nullptr};

@@ -73,6 +73,7 @@ void __glLoadIdentityProjection(RenderContext* ctx);
 void __glPushTextureMatrix(RenderContext* ctx);
 void __glPopTextureMatrix(RenderContext* ctx);
 void __glLoadIdentityTexture(RenderContext* ctx);
+void __glPickMatrixProcs(RenderContext* ctx);
 void __glComputeModelViewInverse(RenderContext* ctx, MatrixStackEntry* entry);
 void __glUpdateCombinedMatrix(RenderContext* ctx, MatrixRecord* combined);
 void __glComputeObjectEyePosition(RenderContext* ctx, MatrixStackEntry* entry);

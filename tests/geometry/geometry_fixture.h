@@ -17,30 +17,6 @@ inline uint32_t bitsOf(float f) {
   return b;
 }
 
-// Until the validation's matrix picker is wired, pick push, pop and load
-// identity by the matrix mode the way it does, so that the stacks can be
-// driven through the GL commands.
-inline void pickMatrixProcsForTests(RenderContext* ctx) {
-  MatrixProcs& m = ctx->matrixProcs;
-  switch (ctx->transformMode.matrixMode) {
-    case GL_PROJECTION:
-      m.pushMatrix = __glPushProjectionMatrix;
-      m.popMatrix = __glPopProjectionMatrix;
-      m.loadIdentity = __glLoadIdentityProjection;
-      break;
-    case GL_TEXTURE:
-      m.pushMatrix = __glPushTextureMatrix;
-      m.popMatrix = __glPopTextureMatrix;
-      m.loadIdentity = __glLoadIdentityTexture;
-      break;
-    default:
-      m.pushMatrix = __glPushModelViewMatrix;
-      m.popMatrix = __glPopModelViewMatrix;
-      m.loadIdentity = __glLoadIdentityModelView;
-      break;
-  }
-}
-
 class GeometryTest : public ::testing::Test {
  protected:
   explicit GeometryTest(int width = 64, int height = 48, bool topDown = false)
@@ -49,7 +25,6 @@ class GeometryTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(context.makeCurrent());
     ctx = context.get();
-    if (ctx->pick.matrix == reinterpret_cast<ContextProc>(__glNop)) ctx->pick.matrix = pickMatrixProcsForTests;
     takeError();
   }
   void TearDown() override {

@@ -69,3 +69,36 @@ TEST_F(TransformQueries, ViewportScissorAndDepthRange) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TransformQueries, PushPopAndLoadIdentityFollowTheMatrixMode) {
+  glMatrixMode(GL_MODELVIEW);
+  glTranslatef(5, 0, 0);
+  glMatrixMode(GL_PROJECTION);
+  glOrtho(0, 40, 0, 30, -1, 1);
+  glPushMatrix();
+  glLoadIdentity();
+  float m[16];
+  glGetFloatv(GL_PROJECTION_MATRIX, m);
+  EXPECT_EQ(m[0], 1.0f);
+  EXPECT_EQ(m[12], 0.0f);
+  GLint depth = 0;
+  glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &depth);
+  EXPECT_EQ(depth, 2);
+  glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+  EXPECT_EQ(depth, 1);
+  glGetFloatv(GL_MODELVIEW_MATRIX, m);
+  EXPECT_EQ(m[12], 5.0f);  // the modelview was not touched
+  glPopMatrix();
+  glGetFloatv(GL_PROJECTION_MATRIX, m);
+  EXPECT_FLOAT_EQ(m[0], 2.0f / 40);
+  glMatrixMode(GL_TEXTURE);
+  glScalef(2, 2, 2);
+  glLoadIdentity();
+  glGetFloatv(GL_TEXTURE_MATRIX, m);
+  EXPECT_EQ(m[0], 1.0f);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+}  // namespace
