@@ -9,25 +9,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "layouts.h"
+
 namespace {
 
 constexpr int kWidth = 256;
 constexpr int kHeight = 256;
 
-struct Layout {
-  const char* name;
-  int bits;
-  DWORD compression;
-  DWORD masks[3];
-};
-
-constexpr Layout kLayouts[] = {
-    {"332", 8, BI_RGB, {0, 0, 0}},
-    {"555", 16, BI_RGB, {0, 0, 0}},
-    {"565", 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}},
-    {"888", 24, BI_RGB, {0, 0, 0}},
-    {"x888", 32, BI_RGB, {0, 0, 0}},
-};
+using tools::Layout;
 
 struct Workload {
   const char* name;
@@ -44,11 +33,7 @@ constexpr Workload kWorkloads[] = {
     {"large lit depth", 64.0f, true, true, 20000},      {"small lit depth", 2.8284271f, true, true, 400000},
 };
 
-// Identity through glLoadMatrixf, which always follows the matrix mode.
-void loadIdentity() {
-  static const GLfloat identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  glLoadMatrixf(identity);
-}
+void loadIdentity() { glLoadIdentity(); }
 
 struct BitmapInfoWithMasks {
   BITMAPINFOHEADER header;
@@ -155,9 +140,7 @@ bool benchLayout(const Layout& layout) {
 
 }  // namespace
 
-int main() {
-  std::printf("immediate mode, %dx%d memory device context\n", kWidth, kHeight);
-  int failures = 0;
-  for (const Layout& layout : kLayouts) failures += benchLayout(layout) ? 0 : 1;
-  return failures == 0 ? 0 : 1;
+int main(int argc, char** argv) {
+  if (argc == 1) std::printf("immediate mode, %dx%d memory device context\n", kWidth, kHeight);
+  return tools::forEachLayout(argc, argv, benchLayout);
 }

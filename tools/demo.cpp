@@ -13,8 +13,8 @@
 #include <cstring>
 #include <vector>
 
-#include <sys/wait.h>
-#include <unistd.h>
+#include "layouts.h"
+
 
 namespace {
 
@@ -22,23 +22,7 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 constexpr float kPi = 3.14159265f;
 
-struct Layout {
-  const char* name;
-  int bits;
-  DWORD compression;
-  DWORD masks[3];
-  // A 16-bit bitmap's pixel formats take the display's channel masks, so those
-  // layouts are drawn by a run of the demo on a display of that mode.
-  const char* display;
-};
-
-constexpr Layout kLayouts[] = {
-    {"332", 8, BI_RGB, {0, 0, 0}, nullptr},
-    {"555", 16, BI_RGB, {0, 0, 0}, "16:7c00:3e0:1f"},
-    {"565", 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, "16:f800:7e0:1f"},
-    {"888", 24, BI_RGB, {0, 0, 0}, nullptr},
-    {"x888", 32, BI_RGB, {0, 0, 0}, nullptr},
-};
+using tools::Layout;
 
 void loadIdentity() { glLoadIdentity(); }
 
@@ -227,32 +211,6 @@ bool renderLayout(const Layout& layout) {
   return ok;
 }
 
-// Runs this program again for one layout on a display of the given mode.
-bool renderOnDisplay(const Layout& layout) {
-  std::fflush(stdout);
-  const pid_t child = fork();
-  if (child == 0) {
-    setenv("VEVUROR_DISPLAY", layout.display, 1);
-    execl("/proc/self/exe", "vevuror_demo", "--layout", layout.name, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  const char* only = argc == 3 && std::strcmp(argv[1], "--layout") == 0 ? argv[2] : nullptr;
-  int failures = 0;
-  for (const Layout& layout : kLayouts) {
-    if (only != nullptr) {
-      if (std::strcmp(only, layout.name) == 0) failures += renderLayout(layout) ? 0 : 1;
-    } else if (layout.display != nullptr) {
-      failures += renderOnDisplay(layout) ? 0 : 1;
-    } else {
-      failures += renderLayout(layout) ? 0 : 1;
-    }
-  }
-  return failures == 0 ? 0 : 1;
-}
+int main(int argc, char** argv) { return tools::forEachLayout(argc, argv, renderLayout); }
