@@ -1,6 +1,7 @@
 // The procedures and buffers a context receives at its first make-current.
 #include "core/perf_histogram.h"
 #include "pixel/pixel_commands.h"
+#include "raster/accum_buffer.h"
 #include "raster/blend.h"
 #include "geometry/assembly_procs.h"
 #include "geometry/geometry_procs.h"
@@ -40,7 +41,7 @@ void __glCreateBuffers(RenderContext* ctx) {
     ctx->back = &ctx->backBuffer;
     initColorBuffer(ctx, &ctx->backBuffer);
   }
-  if (ctx->modes.haveAccumBuffer) __glInitAncillaryBuffer(&ctx->accumBuffer.head);
+  if (ctx->modes.haveAccumBuffer) __glInitAccumBuffer(&ctx->accumBuffer, ctx);
   if (ctx->modes.haveDepthBuffer) __glInitDepthBuffer(&ctx->depthBuffer, ctx);
   // Without a depth buffer the viewport transform still needs a z scale.
   if (!ctx->modes.haveDepthBuffer) ctx->depthBuffer.scale = 0x7FFFFF80u;

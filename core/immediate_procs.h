@@ -3,6 +3,8 @@
 #include "core/state_commands.h"
 #include "vevuror/dispatch.h"
 #include "raster/swap_hint.h"
+#include "raster/accum_buffer.h"
+#include "raster/clear.h"
 #include "geometry/geometry_procs.h"
 #include "geometry/assembly_procs.h"
 #include "core/list_commands.h"

@@ -217,8 +217,9 @@ void __glAccumReturnSpan(ColorBuffer* buffer, int32_t x, int32_t y, const int16_
 
   const ColorBuffer& front = ctx->frontBuffer;
   const float maxima[4] = {front.redMaxf, front.greenMaxf, front.blueMaxf, front.alphaMaxf};
+  const float* oneOverScales = ctx->accumBuffer.oneOverScales;
   float factors[4];
-  for (int c = 0; c < 4; ++c) factors[c] = value * (maxima[c] / 32767.0f);
+  for (int c = 0; c < 4; ++c) factors[c] = value * oneOverScales[c];
 
   __glLockColor(ctx);
   Fragment fragment{};

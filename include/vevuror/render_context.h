@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 #include <cstdint>
 
+#include "vevuror/accum_buffer.h"
 #include "vevuror/blend_state.h"
 #include "vevuror/color_buffer.h"
 #include "vevuror/depth_buffer.h"
@@ -110,10 +111,6 @@ struct PickProcs {
   ContextProc validate;
 };
 static_assert(sizeof(PickProcs) == 25 * 4);
-
-struct AccumBuffer {
-  AncillaryBuffer head;
-};
 
 // One per-context code cache of generated routines.
 struct OgCache {
