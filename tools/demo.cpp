@@ -70,15 +70,18 @@ bool writePng(const char* name, const unsigned char* bits, int bytesPerPixel, in
   return std::fclose(file) == 0;
 }
 
-// A background of two smooth triangles at the far plane; drawn with every
-// depth test passing, it also sets the depth buffer to its far value.
+// The colour and depth buffers cleared, then a smooth gradient at the far
+// plane behind everything; with GL_LEQUAL it passes against the cleared depth.
 void drawBackground() {
+  glClearColor(0.05f, 0.05f, 0.15f, 1.0f);
+  glClearDepth(1.0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glMatrixMode(GL_PROJECTION);
   loadIdentity();
   glMatrixMode(GL_MODELVIEW);
   loadIdentity();
   glDisable(GL_LIGHTING);
-  glDepthFunc(GL_ALWAYS);
+  glDepthFunc(GL_LEQUAL);
   glBegin(GL_QUADS);
   glColor3f(0.05f, 0.05f, 0.15f);
   glVertex3f(-1.0f, -1.0f, 1.0f);

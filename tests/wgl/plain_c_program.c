@@ -1,8 +1,6 @@
 /* A plain C program that renders the way a Windows program does: a memory
    device context holding a DIB section, a pixel format, a context, a clear and
-   a triangle, then the section's bits are read.
-
-   Run with --pixels to check the pixels as well. */
+   a triangle, then the section's bits are read. */
 #include <windows.h>
 #include <GL/gl.h>
 
@@ -28,8 +26,7 @@ static DWORD pixelAt(const unsigned char* bits, int x, int y) {
   return value & 0xFFFFFF;
 }
 
-int main(int argc, char** argv) {
-  int checkPixels = argc > 1 && strcmp(argv[1], "--pixels") == 0;
+int main(void) {
   BITMAPINFO info;
   PIXELFORMATDESCRIPTOR request;
   PIXELFORMATDESCRIPTOR chosen;
@@ -90,13 +87,11 @@ int main(int argc, char** argv) {
   glFinish();
   check(glGetError() == GL_NO_ERROR, "glGetError");
 
-  if (checkPixels) {
-    /* Blue where the triangle is not, red inside it (rows counted from the
-       bottom, as the section is bottom-up). */
-    check(pixelAt(bits, WIDTH - 2, HEIGHT - 2) == 0x0000FF, "the clear colour at the top right");
-    check(pixelAt(bits, 12, 8) == 0xFF0000, "the triangle's colour near its right angle");
-    check(pixelAt(bits, 2, 2) == 0x0000FF, "the clear colour at the bottom left");
-  }
+  /* Blue where the triangle is not, red inside it (rows counted from the
+     bottom, as the section is bottom-up). */
+  check(pixelAt(bits, WIDTH - 2, HEIGHT - 2) == 0x0000FF, "the clear colour at the top right");
+  check(pixelAt(bits, 12, 8) == 0xFF0000, "the triangle's colour near its right angle");
+  check(pixelAt(bits, 2, 2) == 0x0000FF, "the clear colour at the bottom left");
 
   check(wglMakeCurrent(NULL, NULL), "releasing the context");
   check(wglGetCurrentContext() == NULL, "no context after the release");
@@ -105,6 +100,6 @@ int main(int argc, char** argv) {
   check(DeleteObject(section), "DeleteObject");
   check(DeleteDC(dc), "DeleteDC");
 
-  if (failures == 0) printf("plain C program: all checks passed%s\n", checkPixels ? " (pixels included)" : "");
+  if (failures == 0) printf("plain C program: all checks passed\n");
   return failures == 0 ? 0 : 1;
 }
