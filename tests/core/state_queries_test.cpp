@@ -175,6 +175,21 @@ TEST(Defaults, LightsAndMaterialsStartAtTheGlDefaults) {
   for (int i = 0; i < 128; ++i) EXPECT_EQ(c->polygonStipple.stipple[i], 0xFF);
 }
 
+TEST(Defaults, RasterPositionStartsValidAndEdgeFlagsStartOn) {
+  CurrentContext c(fixture::rgbaModes(32), 16, 8, true);
+  ASSERT_TRUE(c.ok());
+  const CurrentValues& k = c->current;
+  EXPECT_EQ(k.currentEdgeFlag, GL_TRUE);
+  EXPECT_EQ(k.rasterPosValid, GL_TRUE);
+  EXPECT_EQ(k.rasterPos.window[0], 6144.5f);
+  // Held top-down: window y 0 lies one drawable height (8) above the bias.
+  EXPECT_EQ(k.rasterPos.window[1], 6144.5f + 8.0f - c->windowEpsilon);
+  EXPECT_EQ(k.rasterPos.clip[3], 1.0f);
+  EXPECT_EQ(k.rasterPos.texture[3], 1.0f);
+  EXPECT_EQ(k.rasterPos.color, k.rasterPos.front);
+  EXPECT_EQ(k.rasterPos.front[1], 1.0f);
+}
+
 TEST(Defaults, ColourIndexFormatsStartWithTheFullIndexMask) {
   CurrentContext c(fixture::indexModes(8));
   ASSERT_TRUE(c.ok());
