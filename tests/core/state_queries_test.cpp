@@ -378,3 +378,41 @@ TEST(Queries, ConverterWritesOnlyKnownKindsAndFourScaledComponents) {
 }
 
 }  // namespace
+
+namespace {
+
+using statetest::CurrentContext;
+
+TEST(Queries, CurrentValuesReadBackThroughTheGenericQueries) {
+  CurrentContext c(fixture::rgbaModes(32));
+  ASSERT_TRUE(c.ok());
+  glColor4f(1.0f, 0.5f, 0.0f, -1.0f);
+  GLint i[4] = {};
+  glGetIntegerv(GL_CURRENT_COLOR, i);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  EXPECT_EQ(i[0], static_cast<GLint>(kColorMax * 0.5));
+  EXPECT_EQ(i[1], static_cast<GLint>(kColorMax * 0.25));
+  EXPECT_EQ(i[2], 0);
+  EXPECT_EQ(i[3], -static_cast<GLint>(kColorMax * 0.5));
+  GLfloat f[4] = {};
+  glGetFloatv(GL_CURRENT_COLOR, f);
+  EXPECT_EQ(f[1], 0.5f);
+  glIndexf(2.5f);
+  EXPECT_EQ(getInteger(GL_CURRENT_INDEX), 3);
+  glNormal3f(0.0f, -1.0f, 0.5f);
+  glGetFloatv(GL_CURRENT_NORMAL, f);
+  EXPECT_EQ(f[1], -1.0f);
+  EXPECT_EQ(f[2], 0.5f);
+  glGetIntegerv(GL_CURRENT_NORMAL, i);
+  EXPECT_EQ(i[1], -static_cast<GLint>(kColorMax * 0.5));
+  glTexCoord4f(0.25f, 2.0f, -3.0f, 1.0f);
+  glGetFloatv(GL_CURRENT_TEXTURE_COORDS, f);
+  EXPECT_EQ(f[0], 0.25f);
+  EXPECT_EQ(f[2], -3.0f);
+  EXPECT_EQ(getBoolean(GL_EDGE_FLAG), GL_TRUE);
+  glEdgeFlag(GL_FALSE);
+  EXPECT_EQ(getBoolean(GL_EDGE_FLAG), GL_FALSE);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+}  // namespace
