@@ -249,7 +249,7 @@ TEST(Queries, IntegerReadsOfFloatsRoundHalfAwayFromZeroAfterNarrowing) {
                {-0.0f, 0}, {0.0f, 0},  {-0.49999997f, -1}, {1e10f, INT_MIN}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.value);
-    c->fog.start = k.value;
+    glFogf(GL_FOG_START, k.value);
     EXPECT_EQ(getInteger(GL_FOG_START), k.expected);
   }
   glPointSize(2.5f);
@@ -281,15 +281,16 @@ TEST(Queries, ColourRangeValuesCoverTheIntegerRange) {
 TEST(Queries, ScaledColoursComeBackUnscaled) {
   CurrentContext c(fixture::rgbaModes(32));
   ASSERT_TRUE(c.ok());
-  // The fog colour is held in framebuffer units.
-  const float stored[4] = {0.2f * 255.0f, 0.4f * 255.0f, 0.6f * 255.0f, 0.8f * 255.0f};
-  std::memcpy(c->fog.color, stored, sizeof(stored));
+  // The fog colour is held in framebuffer units: scaled in, unscaled out.
+  const GLfloat given[4] = {0.2f, 0.4f, 0.6f, 0.8f};
+  glFogfv(GL_FOG_COLOR, given);
+  EXPECT_NEAR(c->fog.color[1], 0.4f * 255.0f, 1e-4f);
   GLfloat f[4];
   glGetFloatv(GL_FOG_COLOR, f);
   EXPECT_NEAR(f[0], 0.2f, 1e-6f);
   EXPECT_NEAR(f[3], 0.8f, 1e-6f);
-  c->fog.color[0] = 255.0f;
-  c->fog.color[1] = 0.0f;
+  const GLfloat white[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+  glFogfv(GL_FOG_COLOR, white);
   GLint i[4];
   glGetIntegerv(GL_FOG_COLOR, i);
   EXPECT_EQ(i[0], static_cast<GLint>(std::floor(255.0L * c->frontBuffer.oneOverRed * kColorMax * 0.5L)));
