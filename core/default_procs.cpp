@@ -47,8 +47,6 @@ void __glCreateBuffers(RenderContext* ctx) {
   if (!ctx->modes.haveDepthBuffer) ctx->depthBuffer.scale = 0x7FFFFF80u;
   if (ctx->modes.haveStencilBuffer) __glInitStencilBuffer(&ctx->stencilBuffer, ctx);
   __glInitAncillaryBuffer(&ctx->ownershipMask);
-  // Without a depth buffer the viewport transform still needs a z scale.
-  if (!ctx->modes.haveDepthBuffer) ctx->depthBuffer.scale = 0x7FFFFF80u;
   __glApplyDepthRange(ctx);
 }
 

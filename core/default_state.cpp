@@ -51,6 +51,26 @@ void setWindowEpsilon(RenderContext* ctx) {
   ctx->halfMinusEpsilon = ctx->half - d;
 }
 
+// The raster position starts valid at the window origin, and vertices start
+// on boundary edges; the current colour and index come with the lighting.
+void setCurrentDefaults(RenderContext* ctx) {
+  CurrentValues& k = ctx->current;
+  VertexRecord& r = k.rasterPos;
+  r.window[0] = ctx->windowBiasXf + ctx->half;
+  r.window[1] = ctx->windowBiasYf + ctx->half;
+  if (ctx->topDown) r.window[1] -= ctx->windowEpsilon;
+  r.clip[3] = 1.0f;
+  r.texture[3] = 1.0f;
+  if (ctx->modes.colorIndexMode) {
+    r.front[0] = 1.0f;
+  } else {
+    for (float& c : r.front) c = 1.0f;
+  }
+  r.color = r.front;
+  k.rasterPosValid = GL_TRUE;
+  k.currentEdgeFlag = GL_TRUE;
+}
+
 void setRasterDefaults(RenderContext* ctx) {
   ctx->point = PointAttribs{1.0f, 1.0f, 1};
   ctx->line = LineAttribs{1.0f, 1.0f, 1, 0xFFFF, 1};
@@ -117,6 +137,7 @@ void __glSetDefaultState(RenderContext* ctx) {
   ctx->clientAttribStackTop = ctx->clientAttribStackBase;
 
   __glSetLightingDefaults(ctx);
+  setCurrentDefaults(ctx);
   setRasterDefaults(ctx);
   __glInitPixelState(ctx);
   __glInitVertexRecords(ctx);

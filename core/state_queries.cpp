@@ -81,6 +81,12 @@ void unscaled(const RenderContext* c, const float* scaled, Collected* v) {
 }
 
 constexpr Query kQueries[] = {
+    // The current values the next vertex takes.
+    Q(GL_CURRENT_COLOR, floatArray(v, kGetColor, c->current.currentColor, 4)),
+    Q(GL_CURRENT_INDEX, floats(v, kGetFloat, {c->current.currentIndex})),
+    Q(GL_CURRENT_NORMAL, floatArray(v, kGetColor, c->current.currentNormal, 3)),
+    Q(GL_CURRENT_TEXTURE_COORDS, floatArray(v, kGetFloat, c->current.currentTexCoord, 4)),
+    Q(GL_EDGE_FLAG, bools(v, {c->current.currentEdgeFlag})),
     // Raster and fragment state.
     Q(GL_POINT_SIZE, floats(v, kGetFloat, {c->point.requestedSize})),
     Q(GL_POINT_SIZE_RANGE, floats(v, kGetFloat, {c->limits.pointSizeMin, c->limits.pointSizeMax})),

@@ -175,6 +175,21 @@ TEST(Defaults, LightsAndMaterialsStartAtTheGlDefaults) {
   for (int i = 0; i < 128; ++i) EXPECT_EQ(c->polygonStipple.stipple[i], 0xFF);
 }
 
+TEST(Defaults, RasterPositionStartsValidAndEdgeFlagsStartOn) {
+  CurrentContext c(fixture::rgbaModes(32), 16, 8, true);
+  ASSERT_TRUE(c.ok());
+  const CurrentValues& k = c->current;
+  EXPECT_EQ(k.currentEdgeFlag, GL_TRUE);
+  EXPECT_EQ(k.rasterPosValid, GL_TRUE);
+  EXPECT_EQ(k.rasterPos.window[0], 6144.5f);
+  // Held top-down: window y 0 lies one drawable height (8) above the bias.
+  EXPECT_EQ(k.rasterPos.window[1], 6144.5f + 8.0f - c->windowEpsilon);
+  EXPECT_EQ(k.rasterPos.clip[3], 1.0f);
+  EXPECT_EQ(k.rasterPos.texture[3], 1.0f);
+  EXPECT_EQ(k.rasterPos.color, k.rasterPos.front);
+  EXPECT_EQ(k.rasterPos.front[1], 1.0f);
+}
+
 TEST(Defaults, ColourIndexFormatsStartWithTheFullIndexMask) {
   CurrentContext c(fixture::indexModes(8));
   ASSERT_TRUE(c.ok());
@@ -234,7 +249,7 @@ TEST(Queries, IntegerReadsOfFloatsRoundHalfAwayFromZeroAfterNarrowing) {
                {-0.0f, 0}, {0.0f, 0},  {-0.49999997f, -1}, {1e10f, INT_MIN}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.value);
-    c->fog.start = k.value;
+    glFogf(GL_FOG_START, k.value);
     EXPECT_EQ(getInteger(GL_FOG_START), k.expected);
   }
   glPointSize(2.5f);
@@ -266,15 +281,16 @@ TEST(Queries, ColourRangeValuesCoverTheIntegerRange) {
 TEST(Queries, ScaledColoursComeBackUnscaled) {
   CurrentContext c(fixture::rgbaModes(32));
   ASSERT_TRUE(c.ok());
-  // The fog colour is held in framebuffer units.
-  const float stored[4] = {0.2f * 255.0f, 0.4f * 255.0f, 0.6f * 255.0f, 0.8f * 255.0f};
-  std::memcpy(c->fog.color, stored, sizeof(stored));
+  // The fog colour is held in framebuffer units: scaled in, unscaled out.
+  const GLfloat given[4] = {0.2f, 0.4f, 0.6f, 0.8f};
+  glFogfv(GL_FOG_COLOR, given);
+  EXPECT_NEAR(c->fog.color[1], 0.4f * 255.0f, 1e-4f);
   GLfloat f[4];
   glGetFloatv(GL_FOG_COLOR, f);
   EXPECT_NEAR(f[0], 0.2f, 1e-6f);
   EXPECT_NEAR(f[3], 0.8f, 1e-6f);
-  c->fog.color[0] = 255.0f;
-  c->fog.color[1] = 0.0f;
+  const GLfloat white[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+  glFogfv(GL_FOG_COLOR, white);
   GLint i[4];
   glGetIntegerv(GL_FOG_COLOR, i);
   EXPECT_EQ(i[0], static_cast<GLint>(std::floor(255.0L * c->frontBuffer.oneOverRed * kColorMax * 0.5L)));
@@ -360,6 +376,44 @@ TEST(Queries, ConverterWritesOnlyKnownKindsAndFourScaledComponents) {
   GLint i[1] = {5};
   __glConvertGetValues(c.get(), 5, source, 3, i, 1);
   EXPECT_EQ(i[0], 5);
+}
+
+}  // namespace
+
+namespace {
+
+using statetest::CurrentContext;
+
+TEST(Queries, CurrentValuesReadBackThroughTheGenericQueries) {
+  CurrentContext c(fixture::rgbaModes(32));
+  ASSERT_TRUE(c.ok());
+  glColor4f(1.0f, 0.5f, 0.0f, -1.0f);
+  GLint i[4] = {};
+  glGetIntegerv(GL_CURRENT_COLOR, i);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  EXPECT_EQ(i[0], static_cast<GLint>(kColorMax * 0.5));
+  EXPECT_EQ(i[1], static_cast<GLint>(kColorMax * 0.25));
+  EXPECT_EQ(i[2], 0);
+  EXPECT_EQ(i[3], -static_cast<GLint>(kColorMax * 0.5));
+  GLfloat f[4] = {};
+  glGetFloatv(GL_CURRENT_COLOR, f);
+  EXPECT_EQ(f[1], 0.5f);
+  glIndexf(2.5f);
+  EXPECT_EQ(getInteger(GL_CURRENT_INDEX), 3);
+  glNormal3f(0.0f, -1.0f, 0.5f);
+  glGetFloatv(GL_CURRENT_NORMAL, f);
+  EXPECT_EQ(f[1], -1.0f);
+  EXPECT_EQ(f[2], 0.5f);
+  glGetIntegerv(GL_CURRENT_NORMAL, i);
+  EXPECT_EQ(i[1], -static_cast<GLint>(kColorMax * 0.5));
+  glTexCoord4f(0.25f, 2.0f, -3.0f, 1.0f);
+  glGetFloatv(GL_CURRENT_TEXTURE_COORDS, f);
+  EXPECT_EQ(f[0], 0.25f);
+  EXPECT_EQ(f[2], -3.0f);
+  EXPECT_EQ(getBoolean(GL_EDGE_FLAG), GL_TRUE);
+  glEdgeFlag(GL_FALSE);
+  EXPECT_EQ(getBoolean(GL_EDGE_FLAG), GL_FALSE);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 }  // namespace
