@@ -50,7 +50,7 @@ void applyOne(RenderContext* ctx) { ctx->colorMaterialProc(ctx, ctx->colorMateri
 template <void (*Apply)(RenderContext*)>
 void applyColorMaterial(RenderContext* ctx) {
   // Vertices already given in the primitive keep the material they had.
-  __glCompletePendingVertices(ctx);
+  __glCompletePendingBeforeMaterialChange(ctx);
   Apply(ctx);
   if (!__glLightingEnabled(ctx)) __glScaleCurrentColor(ctx);
 }

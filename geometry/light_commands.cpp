@@ -112,7 +112,7 @@ void material(GLenum face, GLenum pname, const T* params, Store store) {
   const GLenum error = __glCheckMaterialArgs(face, pname, static_cast<float>(params[0]));
   if (error != 0) return __glSetError(error);
   // Vertices already given in the primitive keep the material they had.
-  __glCompletePendingVertices(ctx);
+  __glCompletePendingBeforeMaterialChange(ctx);
   uint32_t front = 0;
   uint32_t back = 0;
   if (face != GL_FRONT) back = store(ctx, &ctx->lighting.back, pname, params);

@@ -20,7 +20,7 @@ inline const float* __glModelViewMatrix(const RenderContext* ctx) { return ctx->
 
 // Completes the vertices already given in the open primitive with the state
 // in force before a material or colour-material change.
-inline void __glCompletePendingVertices(RenderContext* ctx) {
+inline void __glCompletePendingBeforeMaterialChange(RenderContext* ctx) {
   if (__glBeginMode == kBeginInside && ctx->derived.pendingNeeds != 0 && ctx->completePendingVertices != nullptr) {
     ctx->completePendingVertices(ctx);
   }
