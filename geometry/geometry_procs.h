@@ -40,6 +40,7 @@ uint32_t __glClipCodeUser(RenderContext* ctx, VertexRecord* v);
 void __glCompleteVertex2(RenderContext* ctx, VertexRecord* v, uint32_t needs);
 void __glCompleteVertex3(RenderContext* ctx, VertexRecord* v, uint32_t needs);
 void __glCompleteVertex4(RenderContext* ctx, VertexRecord* v, uint32_t needs);
+void __glCopyNormal(float* normal, const float* transformed);
 
 // Attribute-capture procedures.
 void __glCaptureNormal(RenderContext* ctx, VertexRecord* v);

@@ -40,11 +40,7 @@ void transformNormal(RenderContext* ctx, VertexRecord* v) {
   // temporary whether or not it is normalised.
   float transformed[4];
   it.xform3(transformed, v->normal, &it);
-  if (ctx->enable.enables & kEnableNormalize) {
-    ctx->matrixProcs.normalize(v->normal, transformed);
-  } else {
-    std::memcpy(v->normal, transformed, sizeof transformed);
-  }
+  ctx->vertexProcs.finishNormal(v->normal, transformed);
 }
 
 template <Coordinates N>
@@ -69,6 +65,8 @@ void completeVertex(RenderContext* ctx, VertexRecord* v, uint32_t needs) {
 }  // namespace
 
 extern "C" {
+
+void __glCopyNormal(float* normal, const float* transformed) { std::memcpy(normal, transformed, 4 * sizeof(float)); }
 
 void __glCompleteVertex2(RenderContext* ctx, VertexRecord* v, uint32_t needs) { completeVertex<kTwo>(ctx, v, needs); }
 void __glCompleteVertex3(RenderContext* ctx, VertexRecord* v, uint32_t needs) {

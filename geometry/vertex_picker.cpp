@@ -70,6 +70,7 @@ void __glPickVertexProcs(RenderContext* ctx) {
                           : __glClipCodeProject;
   }
 
+  p.finishNormal = (ctx->enable.enables & kEnableNormalize) ? ctx->matrixProcs.normalize : __glCopyNormal;
   if (ctx->derived.frontNeeds == 0) {
     p.completeProc2 = p.completeProc3 = p.completeProc4 = kNoCompletion;
   } else {
@@ -90,5 +91,6 @@ void __glInitVertexRecords(RenderContext* ctx) {
   VertexRecords& r = ctx->vertices;
   r.nextVertex = &r.records[0];
   for (VertexRecord& v : r.records) v.color = v.front;
+  ctx->vertexProcs.finishNormal = __glCopyNormal;
 }
 }

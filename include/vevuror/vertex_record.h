@@ -90,6 +90,9 @@ struct VertexProcs {
   VertexCompleteProc completeProc3;
   VertexCompleteProc completeProc4;
   VertexProc captureProc;
+  // Writes the transformed normal into the vertex: normalised or as it is,
+  // chosen with GL_NORMALIZE at validation.
+  void (*finishNormal)(float* normal, const float* transformed);
 };
 
 // The procedures completion calls for the attributes other stages compute.

@@ -207,7 +207,8 @@ TEST_F(Completion, NormalsThroughAGeneralModelviewMatchAFreshTransform) {
 
 TEST_F(Completion, NormalizeOnUsesTheNormalizeProcedure) {
   glScalef(2, 2, 2);
-  ctx->enable.enables |= kEnableNormalize;
+  glEnable(GL_NORMALIZE);
+  __glPickVertexProcs(ctx);  // as validation does
   VertexRecord v = objectVertex(0, 0, 0);
   __glCompleteVertex3(ctx, &v, HAS_NORMAL);
   const float half[3] = {0, 0, 0.5f};
@@ -215,7 +216,8 @@ TEST_F(Completion, NormalizeOnUsesTheNormalizeProcedure) {
   __glNormalize(expected, half);
   EXPECT_EQ(bitsOf(v.normal[2]), bitsOf(expected[2]));
   EXPECT_NEAR(v.normal[2], 1.0f, 5e-6);
-  ctx->enable.enables &= ~kEnableNormalize;
+  glDisable(GL_NORMALIZE);
+  __glPickVertexProcs(ctx);
   VertexRecord u = objectVertex(0, 0, 0);
   __glCompleteVertex3(ctx, &u, HAS_NORMAL);
   EXPECT_EQ(u.normal[2], 0.5f);
