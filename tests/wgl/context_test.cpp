@@ -142,14 +142,14 @@ TEST(MakeCurrent, RefusedReleaseChangesNothing) {
               HGLRC first = wglCreateContext(target.dc);
               HGLRC second = wglCreateContext(target.dc);
               CHECK(wglMakeCurrent(target.dc, first));
-              const uint32_t saved = __glBeginMode;
-              __glBeginMode = kBeginInside;
+              glBegin(GL_POINTS);
               CHECK(!wglMakeCurrent(nullptr, nullptr));
               CHECK(!wglMakeCurrent(target.dc, second));
               CHECK(wglGetCurrentContext() == first);
               CHECK(nodeOf(first)->drawable->currentCount == 1);
               CHECK(!nodeOf(second)->current);
-              __glBeginMode = saved;
+              glEnd();
+              CHECK(glGetError() == GL_NO_ERROR);
               CHECK(wglMakeCurrent(target.dc, second));
               CHECK(wglDeleteContext(second));
               CHECK(wglDeleteContext(first));
