@@ -337,6 +337,33 @@ TEST(Threads, TheOwnerIsCheckedUnderTheMutex) {
             0);
 }
 
+DWORD WINAPI shareListsInThread(LPVOID parameter) {
+  auto* call = static_cast<RacingCall*>(parameter);
+  call->result = wglShareLists(reinterpret_cast<HGLRC>(call->dc), call->rc);
+  call->error = GetLastError();
+  return 0;
+}
+
+// A context deleted while a sharing thread waits for the mutex is an invalid
+// handle to it once it holds the mutex.
+TEST(Threads, SharingLooksUpUnderTheMutex) {
+  EXPECT_EQ(inChild(kDisplay32, [] {
+              Target target;
+              HGLRC first = wglCreateContext(target.dc);
+              HGLRC second = wglCreateContext(target.dc);
+              RacingCall call{reinterpret_cast<HDC>(first), second, TRUE, 0};
+              CHECK(whileAThreadWaitsForTheMutex(shareListsInThread, &call, [&] {
+                      CHECK(wglDeleteContext(second));
+                      return 0;
+                    }) == 0);
+              CHECK(!call.result);
+              CHECK(call.error == (kErrorBase | 33));
+              CHECK(wglDeleteContext(first));
+              return 0;
+            }),
+            0);
+}
+
 // Sharing records which context's share procedure ran with which argument.
 RenderContext* sharedBy = nullptr;
 RenderContext* sharedWith = nullptr;
