@@ -166,14 +166,21 @@ HGLRC WINAPI __wglCreateContext(HDC hdc) {
 }
 
 BOOL WINAPI __wglDeleteContext(HGLRC handle) {
+  // The node is looked up and its owner checked under the mutex: another
+  // thread may make it current, or delete it, up to the moment this one holds
+  // the mutex.
+  __wglLock();
   ContextNode* node = __wglFindContextNode(handle);
   if (node == nullptr) {
+    __wglUnlock();
     __wglSystemError("wglDeleteContext", 2);
     return FALSE;
   }
   const DWORD self = GetCurrentThreadId();
-  if (node->current && node->ownerThread != self) return FALSE;
-  __wglLock();
+  if (node->current && node->ownerThread != self) {
+    __wglUnlock();
+    return FALSE;
+  }
   Drawable* released = nullptr;
   if (node->current) {
     // The context is the calling thread's: it is released before it goes, so
@@ -236,7 +243,18 @@ BOOL WINAPI __wglMakeCurrent(HDC hdc, HGLRC handle) {
     __wglSystemError("wglMakeCurrent", 1);
     return FALSE;
   }
+  // From here on the node, its owner and the Drawable are read under the
+  // mutex: another thread may make the context current, delete it or end the
+  // Drawable up to the moment this one holds the mutex.
+  __wglLock();
+  node = __wglFindContextNode(handle);
+  if (node == nullptr) {
+    __wglUnlock();
+    __wglSystemError("wglMakeCurrent", 2);
+    return FALSE;
+  }
   if (node->current && node->ownerThread != GetCurrentThreadId()) {
+    __wglUnlock();
     __wglSystemError("wglMakeCurrent", 25);
     return FALSE;
   }
@@ -244,11 +262,11 @@ BOOL WINAPI __wglMakeCurrent(HDC hdc, HGLRC handle) {
   // the Drawable, its back end and the current context as they were.
   Drawable* drawable = __wglFindDrawable(hdc, hwnd);
   if (drawable == nullptr || drawable->pixelFormat != node->pixelFormat) {
+    __wglUnlock();
     __wglSystemError("wglMakeCurrent", 26);
     return FALSE;
   }
   const BackEnd& backEnd = __wglBackEnds[hwnd != nullptr ? 1 : 0];
-  __wglLock();
   BackEndView view{};
   if (backEnd.probe == nullptr || !backEnd.probe(drawable, node->modeBlock, &view)) {
     __wglUnlock();

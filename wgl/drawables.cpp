@@ -140,16 +140,26 @@ void __wglResizeDrawable(ContextNode* node) {
 void __wglAddSwapHintRect(DrawableBuffers* buffers, int32_t x, int32_t y, int32_t width, int32_t height) {
   Drawable* drawable = drawableOf(buffers);
   RGNDATAHEADER* header = &drawable->swapHints->rdh;
+  const int32_t h = drawable->height;
+  const RECT r = {x, h - y - height, x + width, h - y};
+  auto growBound = [&r](RECT& b) {
+    if (r.left < b.left) b.left = r.left;
+    if (r.top < b.top) b.top = r.top;
+    if (r.right > b.right) b.right = r.right;
+    if (r.bottom > b.bottom) b.bottom = r.bottom;
+  };
   if (static_cast<int32_t>(header->nCount) == drawable->hintCapacity) {
     auto* grown = static_cast<RGNDATA*>(__wglRealloc(drawable->swapHints, hintBlockBytes(drawable->hintCapacity * 2)));
-    // Without room the hint is dropped; the swap then copies more, never less.
-    if (grown == nullptr) return;
+    if (grown == nullptr) {
+      // Without room the rectangle is not stored, but the bound the swap
+      // copies still covers it: the swap copies more, never less.
+      growBound(header->rcBound);
+      return;
+    }
     drawable->swapHints = grown;
     drawable->hintCapacity *= 2;
     header = &grown->rdh;
   }
-  const int32_t h = drawable->height;
-  const RECT r = {x, h - y - height, x + width, h - y};
   RECT* rects = reinterpret_cast<RECT*>(drawable->swapHints->Buffer);
   rects[header->nCount] = r;
   if (header->nCount == 0) {
@@ -157,11 +167,7 @@ void __wglAddSwapHintRect(DrawableBuffers* buffers, int32_t x, int32_t y, int32_
     header->rcBound = r;
   } else {
     header->nRgnSize += sizeof(RECT);
-    RECT& b = header->rcBound;
-    if (r.left < b.left) b.left = r.left;
-    if (r.top < b.top) b.top = r.top;
-    if (r.right > b.right) b.right = r.right;
-    if (r.bottom > b.bottom) b.bottom = r.bottom;
+    growBound(header->rcBound);
   }
   ++header->nCount;
 }

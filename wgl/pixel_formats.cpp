@@ -212,24 +212,33 @@ int WINAPI __wglDescribePixelFormat(HDC, int index, UINT bytes, PIXELFORMATDESCR
 
 int WINAPI __wglGetPixelFormat(HDC hdc) {
   // Only a pair that has a format has a Drawable worth keeping; asking about
-  // one that has none needs no record.
-  Drawable* drawable = __wglFindDrawable(hdc, WindowFromDC(hdc));
-  return drawable != nullptr ? drawable->pixelFormat : 0;
+  // one that has none needs no record. Device-context events end Drawables
+  // from any thread under the mutex, so the list is read under it as well.
+  const HWND hwnd = WindowFromDC(hdc);
+  __wglLock();
+  Drawable* drawable = __wglFindDrawable(hdc, hwnd);
+  const int format = drawable != nullptr ? drawable->pixelFormat : 0;
+  __wglUnlock();
+  return format;
 }
 
 BOOL WINAPI __wglSetPixelFormat(HDC hdc, int index, const PIXELFORMATDESCRIPTOR*) {
   const HWND hwnd = WindowFromDC(hdc);
+  __wglLock();
   Drawable* drawable = __wglFindDrawable(hdc, hwnd);
-  if (drawable != nullptr && drawable->pixelFormat != 0) return FALSE;
-  if (index < 1 || index > __wglPixelFormatCount) return FALSE;
-  const DWORD flags = __wglPixelFormats[index - 1]->dwFlags;
-  const DWORD type = GetObjectType(hdc);
-  const bool accepted = (type == OBJ_DC && (flags & PFD_DRAW_TO_WINDOW)) ||
-                        (type == OBJ_MEMDC && (flags & PFD_DRAW_TO_BITMAP));
-  if (!accepted) return FALSE;
-  if (drawable == nullptr) drawable = __wglCreateDrawable(hdc, hwnd);
-  if (drawable == nullptr) return FALSE;
-  drawable->pixelFormat = index;
-  return TRUE;
+  BOOL set = FALSE;
+  if ((drawable == nullptr || drawable->pixelFormat == 0) && index >= 1 && index <= __wglPixelFormatCount) {
+    const DWORD flags = __wglPixelFormats[index - 1]->dwFlags;
+    const DWORD type = GetObjectType(hdc);
+    const bool accepted = (type == OBJ_DC && (flags & PFD_DRAW_TO_WINDOW)) ||
+                          (type == OBJ_MEMDC && (flags & PFD_DRAW_TO_BITMAP));
+    if (accepted && drawable == nullptr) drawable = __wglCreateDrawable(hdc, hwnd);
+    if (accepted && drawable != nullptr) {
+      drawable->pixelFormat = index;
+      set = TRUE;
+    }
+  }
+  __wglUnlock();
+  return set;
 }
 }

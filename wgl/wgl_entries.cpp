@@ -64,19 +64,26 @@ BOOL notSupported(const char* message) {
 extern "C" {
 
 BOOL WINAPI DrvShareLists(HGLRC first, HGLRC second) {
+  // Both nodes are looked up under the mutex: a context deleted by another
+  // thread meanwhile is an invalid handle, not a freed record.
+  __wglLock();
   ContextNode* source = __wglFindContextNode(first);
   if (source == nullptr) {
+    __wglUnlock();
     __wglSystemError("DrvShareLists", 32);
     return FALSE;
   }
   ContextNode* adopter = __wglFindContextNode(second);
   if (adopter == nullptr) {
+    __wglUnlock();
     __wglSystemError("DrvShareLists", 33);
     return FALSE;
   }
   // A context shares with itself already.
-  if (source == adopter) return TRUE;
-  __wglLock();
+  if (source == adopter) {
+    __wglUnlock();
+    return TRUE;
+  }
   // The second context gives up its own display-list space and adopts the
   // first's, as WGL programs expect: the first keeps its lists.
   const GLboolean shared = adopter->ctx->procs.shareLists(adopter->ctx, source->ctx);

@@ -142,14 +142,14 @@ TEST(MakeCurrent, RefusedReleaseChangesNothing) {
               HGLRC first = wglCreateContext(target.dc);
               HGLRC second = wglCreateContext(target.dc);
               CHECK(wglMakeCurrent(target.dc, first));
-              const uint32_t saved = __glBeginMode;
-              __glBeginMode = kBeginInside;
+              glBegin(GL_POINTS);
               CHECK(!wglMakeCurrent(nullptr, nullptr));
               CHECK(!wglMakeCurrent(target.dc, second));
               CHECK(wglGetCurrentContext() == first);
               CHECK(nodeOf(first)->drawable->currentCount == 1);
               CHECK(!nodeOf(second)->current);
-              __glBeginMode = saved;
+              glEnd();
+              CHECK(glGetError() == GL_NO_ERROR);
               CHECK(wglMakeCurrent(target.dc, second));
               CHECK(wglDeleteContext(second));
               CHECK(wglDeleteContext(first));
@@ -259,6 +259,106 @@ TEST(Threads, AContextCurrentElsewhereIsNotDeleted) {
               CHECK(deleted == FALSE);
               CHECK(nodeOf(rc) != nullptr && wglGetCurrentContext() == rc);
               CHECK(wglDeleteContext(rc));
+              return 0;
+            }),
+            0);
+}
+
+// A thread that is still waiting for the process mutex when the context it
+// asked for becomes current elsewhere must find that out once it holds the
+// mutex: a context is never current in two threads.
+struct RacingCall {
+  HDC dc;
+  HGLRC rc;
+  BOOL result;
+  DWORD error;
+};
+
+DWORD WINAPI makeCurrentInThread(LPVOID parameter) {
+  auto* call = static_cast<RacingCall*>(parameter);
+  call->result = wglMakeCurrent(call->dc, call->rc);
+  call->error = GetLastError();
+  // Leave nothing current behind, whatever happened.
+  wglMakeCurrent(nullptr, nullptr);
+  return 0;
+}
+
+DWORD WINAPI deleteContextInThread(LPVOID parameter) {
+  auto* call = static_cast<RacingCall*>(parameter);
+  call->result = wglDeleteContext(call->rc);
+  call->error = GetLastError();
+  return 0;
+}
+
+// Holds the process mutex, starts `entry` in a thread and lets it run up to
+// its wait for the mutex; then runs `meanwhile` and lets the thread go on.
+int whileAThreadWaitsForTheMutex(LPTHREAD_START_ROUTINE entry, RacingCall* call, const std::function<int()>& meanwhile) {
+  __wglLock();
+  const unsigned waits = PlatformCallCount("WaitForSingleObject");
+  HANDLE thread = CreateThread(nullptr, 0, entry, call, 0, nullptr);
+  CHECK(thread != nullptr);
+  while (PlatformCallCount("WaitForSingleObject") == waits) std::this_thread::yield();
+  const int failed = meanwhile();
+  __wglUnlock();
+  CHECK(WaitForSingleObject(thread, INFINITE) == WAIT_OBJECT_0);
+  CloseHandle(thread);
+  return failed;
+}
+
+TEST(Threads, TheOwnerIsCheckedUnderTheMutex) {
+  EXPECT_EQ(inChild(kDisplay32, [] {
+              Target target;
+              Target other;
+              HGLRC rc = wglCreateContext(target.dc);
+              RacingCall call{other.dc, rc, TRUE, 0};
+              CHECK(whileAThreadWaitsForTheMutex(makeCurrentInThread, &call, [&] {
+                      CHECK(wglMakeCurrent(target.dc, rc));
+                      return 0;
+                    }) == 0);
+              CHECK(!call.result);
+              CHECK(call.error == (kErrorBase | 25));
+              CHECK(wglGetCurrentContext() == rc && nodeOf(rc)->ownerThread == GetCurrentThreadId());
+              CHECK(__wglFindDrawable(other.dc, nullptr)->currentCount == 0);
+
+              // Nor is a context deleted that became current elsewhere while
+              // the deleting thread waited.
+              CHECK(wglMakeCurrent(nullptr, nullptr));
+              call = RacingCall{nullptr, rc, TRUE, 0};
+              CHECK(whileAThreadWaitsForTheMutex(deleteContextInThread, &call, [&] {
+                      CHECK(wglMakeCurrent(target.dc, rc));
+                      return 0;
+                    }) == 0);
+              CHECK(!call.result);
+              CHECK(nodeOf(rc) != nullptr && wglGetCurrentContext() == rc);
+              CHECK(wglMakeCurrent(nullptr, nullptr));
+              CHECK(wglDeleteContext(rc));
+              return 0;
+            }),
+            0);
+}
+
+DWORD WINAPI shareListsInThread(LPVOID parameter) {
+  auto* call = static_cast<RacingCall*>(parameter);
+  call->result = wglShareLists(reinterpret_cast<HGLRC>(call->dc), call->rc);
+  call->error = GetLastError();
+  return 0;
+}
+
+// A context deleted while a sharing thread waits for the mutex is an invalid
+// handle to it once it holds the mutex.
+TEST(Threads, SharingLooksUpUnderTheMutex) {
+  EXPECT_EQ(inChild(kDisplay32, [] {
+              Target target;
+              HGLRC first = wglCreateContext(target.dc);
+              HGLRC second = wglCreateContext(target.dc);
+              RacingCall call{reinterpret_cast<HDC>(first), second, TRUE, 0};
+              CHECK(whileAThreadWaitsForTheMutex(shareListsInThread, &call, [&] {
+                      CHECK(wglDeleteContext(second));
+                      return 0;
+                    }) == 0);
+              CHECK(!call.result);
+              CHECK(call.error == (kErrorBase | 33));
+              CHECK(wglDeleteContext(first));
               return 0;
             }),
             0);

@@ -3,6 +3,9 @@
 // make-current faults of the DIB back end.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "tests/wgl/wgl_test_support.h"
 
 namespace {
@@ -191,6 +194,47 @@ TEST(DrawableLifetime, DeletedWhileCurrentGoesAtRelease) {
               target.dc = nullptr;
               DeleteObject(target.bitmap);
               CHECK(PlatformLiveGlobalBlocks() == blocks);
+              return 0;
+            }),
+            0);
+}
+
+// Device-context events end Drawables under the process mutex from any
+// thread, so a pixel format is looked up and its Drawable created under it too.
+struct FormatCall {
+  HDC dc;
+  int format;
+  std::atomic<bool> done;
+  BOOL result;
+};
+
+DWORD WINAPI setFormatInThread(LPVOID parameter) {
+  auto* call = static_cast<FormatCall*>(parameter);
+  call->result = SetPixelFormat(call->dc, call->format, nullptr);
+  call->done = true;
+  return 0;
+}
+
+TEST(DrawableLifetime, TheListChangesUnderTheMutex) {
+  EXPECT_EQ(inChild(kDisplay32, [] {
+              MemoryTarget target(8, 8, 32, false);
+              FormatCall call{target.dc, bitmapFormat(32), {false}, FALSE};
+              __wglLock();
+              const unsigned waits = PlatformCallCount("WaitForSingleObject");
+              HANDLE thread = CreateThread(nullptr, 0, setFormatInThread, &call, 0, nullptr);
+              CHECK(thread != nullptr);
+              while (PlatformCallCount("WaitForSingleObject") == waits && !call.done) std::this_thread::yield();
+              const bool waited = !call.done;
+              const bool listedMeanwhile = __wglDrawableList != nullptr;
+              __wglUnlock();
+              CHECK(WaitForSingleObject(thread, INFINITE) == WAIT_OBJECT_0);
+              CloseHandle(thread);
+              CHECK(waited && !listedMeanwhile);
+              CHECK(call.result && GetPixelFormat(target.dc) == call.format);
+
+              const unsigned before = PlatformCallCount("WaitForSingleObject");
+              CHECK(GetPixelFormat(target.dc) == call.format);
+              CHECK(PlatformCallCount("WaitForSingleObject") > before);
               return 0;
             }),
             0);

@@ -124,10 +124,12 @@ TEST(Memory, ReallocateAndAllocateArrays) {
 
 TEST(SwapHints, RectanglesFromTheTopAndGrowth) {
   EXPECT_EQ(inChild(kDisplay32, [] {
-              MemoryTarget target(8, 8, 32, false);
+              MemoryTarget target(8, 100, 32, false);
               CHECK(SetPixelFormat(target.dc, bitmapFormat(32), nullptr));
+              HGLRC rc = wglCreateContext(target.dc);
+              CHECK(wglMakeCurrent(target.dc, rc));
               Drawable* drawable = __wglFindDrawable(target.dc, nullptr);
-              drawable->height = 100;
+              CHECK(drawable->height == 100);
               CHECK(GlobalSize(drawable->swapHints) == 100);
               __wglAddSwapHintRect(&drawable->buffers, 10, 20, 30, 40);
               const RECT* rects = reinterpret_cast<const RECT*>(drawable->swapHints->Buffer);
@@ -141,6 +143,16 @@ TEST(SwapHints, RectanglesFromTheTopAndGrowth) {
               CHECK(h.rcBound.left == 0 && h.rcBound.top == 40 && h.rcBound.right == 40 && h.rcBound.bottom == 100);
               rects = reinterpret_cast<const RECT*>(drawable->swapHints->Buffer);
               CHECK(rects[0].top == 40 && rects[4].bottom == 100);
+
+              // A hint that finds no room is not stored, but the bound still
+              // covers it.
+              for (int i = 0; i < 3; ++i) __wglAddSwapHintRect(&drawable->buffers, 0, 0, 5, 5);
+              PlatformFailCall("GlobalAlloc", 1);
+              __wglAddSwapHintRect(&drawable->buffers, 60, 0, 10, 10);
+              CHECK(drawable->hintCapacity == 8 && drawable->swapHints->rdh.nCount == 8);
+              CHECK(drawable->swapHints->rdh.rcBound.right == 70 && drawable->swapHints->rdh.rcBound.bottom == 100);
+              CHECK(wglMakeCurrent(nullptr, nullptr));
+              CHECK(wglDeleteContext(rc));
               return 0;
             }),
             0);
