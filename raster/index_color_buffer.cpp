@@ -3,6 +3,7 @@
 // index write mask), fetches, span stores and clears.
 #include "raster/index_color_buffer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -225,10 +226,15 @@ void __glForEachClipRectCI(ColorBuffer* buffer, IndexClearRectProc proc) {
   RenderContext* ctx = buffer->head.owner;
   const DrawableBuffers* drawable = ctx->drawable;
   const int32_t bx = ctx->limits.windowBiasX, by = ctx->limits.windowBiasY;
+  // The clip box holds the scissor box: a visible rectangle is cleared only
+  // where the two overlap.
+  const int32_t* box = ctx->windowClipBox;
   __glLockBuffers(ctx);
   for (int32_t i = 0; i < drawable->visibleRectCount; ++i) {
     const VisibleRect& r = drawable->visibleRects[i];
-    proc(buffer, bx + r.left, by + r.top, bx + r.right, by + r.bottom);
+    const int32_t x0 = std::max(bx + r.left, box[0]), y0 = std::max(by + r.top, box[1]);
+    const int32_t x1 = std::min(bx + r.right, box[2]), y1 = std::min(by + r.bottom, box[3]);
+    if (x0 < x1 && y0 < y1) proc(buffer, x0, y0, x1, y1);
   }
   __glUnlockBuffers(ctx);
 }

@@ -1,0 +1,245 @@
+// Whole frames through the public API only: glClear, then triangles from
+// glBegin/glEnd under the fragment tests, blending and masks, read back from
+// the drawable's memory and compared with what the GL rules demand.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/support/memory_drawable.h"
+
+namespace {
+
+using fixture::Layout;
+using fixture::layoutModes;
+
+constexpr int kW = 16;
+constexpr int kH = 12;
+
+int lowBit(uint32_t mask) {
+  int shift = 0;
+  while (mask && !(mask & 1u)) mask >>= 1, ++shift;
+  return shift;
+}
+
+struct Frame {
+  fixture::MemoryDrawable drawable;
+  fixture::TestContext context;
+
+  explicit Frame(const ModeBlock& modes, bool topDown = false, const std::vector<VisibleRect>& visible = {})
+      : drawable(modes, kW, kH, topDown), context((visible.empty() ? void() : drawable.setVisibleRects(visible), drawable)) {
+    EXPECT_TRUE(context.makeCurrent());
+    glViewport(0, 0, kW, kH);
+    glDisable(GL_DITHER);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+  }
+  ~Frame() { context.release(); }
+
+  // A channel of the pixel at window (x, y), scaled to 0..255.
+  int channel(int x, int y, int which) {
+    const ModeBlock& m = drawable.modes();
+    const int32_t masks[4] = {m.redMask, m.greenMask, m.blueMask, m.alphaMask};
+    const uint32_t mask = static_cast<uint32_t>(masks[which]);
+    if (!mask) return -1;
+    const int shift = lowBit(mask);
+    const uint32_t max = mask >> shift;
+    const uint32_t v = (drawable.frontPixel(x, y) & mask) >> shift;
+    return static_cast<int>(std::lround(v * 255.0 / max));
+  }
+};
+
+// A rectangle in window pixels as two triangles, at NDC depth z.
+void rect(float x0, float y0, float x1, float y1, float z = 0.0f) {
+  auto nx = [](float x) { return 2.0f * x / kW - 1.0f; };
+  auto ny = [](float y) { return 2.0f * y / kH - 1.0f; };
+  glBegin(GL_TRIANGLES);
+  glVertex3f(nx(x0), ny(y0), z);
+  glVertex3f(nx(x1), ny(y0), z);
+  glVertex3f(nx(x1), ny(y1), z);
+  glVertex3f(nx(x0), ny(y0), z);
+  glVertex3f(nx(x1), ny(y1), z);
+  glVertex3f(nx(x0), ny(y1), z);
+  glEnd();
+}
+
+void expectColour(Frame& f, int x, int y, int r, int g, int b, int tolerance = 0) {
+  EXPECT_NEAR(r, f.channel(x, y, 0), tolerance) << "red at " << x << "," << y;
+  EXPECT_NEAR(g, f.channel(x, y, 1), tolerance) << "green at " << x << "," << y;
+  EXPECT_NEAR(b, f.channel(x, y, 2), tolerance) << "blue at " << x << "," << y;
+}
+
+TEST(EndToEnd, EveryLayoutBothRowOrdersClearsAndFillsWhereTheRectangleIs) {
+  for (Layout layout : {Layout::k332, Layout::k555, Layout::k565, Layout::kRGB24, Layout::kXRGB32, Layout::kARGB32})
+    for (bool topDown : {false, true}) {
+      SCOPED_TRACE(std::string(fixture::layoutName(layout)) + (topDown ? " top-down" : " bottom-up"));
+      Frame f(layoutModes(layout), topDown);
+      glClearColor(0, 0, 1, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      glColor3f(1, 0, 0);
+      rect(2, 1, 10, 5);
+      EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          const bool in = x >= 2 && x < 10 && y >= 1 && y < 5;
+          expectColour(f, x, y, in ? 255 : 0, 0, in ? 0 : 255);
+        }
+      EXPECT_TRUE(f.drawable.guardsIntact());
+    }
+}
+
+TEST(EndToEnd, TheDepthTestKeepsTheNearestAndTheDepthMaskStopsWrites) {
+  Frame f(layoutModes(Layout::kXRGB32, false, 16));
+  glClearDepth(1.0);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glColor3f(1, 0, 0);
+  rect(0, 0, kW, kH, 0.5f);
+  glColor3f(0, 1, 0);
+  rect(0, 0, 8, kH, 0.0f);
+  glColor3f(0, 0, 1);
+  rect(0, 0, kW, kH, 0.8f);  // behind both: nothing
+  expectColour(f, 3, 3, 0, 255, 0);
+  expectColour(f, 12, 3, 255, 0, 0);
+  // With depth writes off a nearer rectangle draws but leaves the depth.
+  glDepthMask(GL_FALSE);
+  glColor3f(1, 1, 1);
+  rect(8, 0, kW, kH, -0.5f);
+  glDepthMask(GL_TRUE);
+  glColor3f(0, 0, 1);
+  rect(8, 0, kW, kH, 0.2f);  // nearer than the red, farther than the white
+  expectColour(f, 12, 3, 0, 0, 255);
+  glDepthFunc(GL_GREATER);
+  glColor3f(1, 1, 0);
+  rect(0, 0, kW, kH, 0.9f);  // behind everything, so drawn everywhere
+  expectColour(f, 3, 3, 255, 255, 0);
+  EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
+TEST(EndToEnd, TheStencilTestDrawsOnlyWhereAnEarlierRectangleMarked) {
+  Frame f(layoutModes(Layout::kXRGB32, false, 16, 8));
+  glClearStencil(0);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  glEnable(GL_STENCIL_TEST);
+  glStencilFunc(GL_ALWAYS, 1, 0xFF);
+  glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  rect(0, 0, 6, kH);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  expectColour(f, 2, 2, 0, 0, 0);
+  glStencilFunc(GL_EQUAL, 1, 0xFF);
+  glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+  glColor3f(0, 1, 0);
+  rect(0, 0, kW, kH);
+  expectColour(f, 2, 2, 0, 255, 0);
+  expectColour(f, 9, 2, 0, 0, 0);
+  // The marked pixels now hold 2: a test for 1 passes nowhere.
+  glColor3f(1, 0, 0);
+  rect(0, 0, kW, kH);
+  expectColour(f, 2, 2, 0, 255, 0);
+  glStencilFunc(GL_NOTEQUAL, 2, 0xFF);
+  glColor3f(0, 0, 1);
+  rect(0, 0, kW, kH);
+  expectColour(f, 2, 2, 0, 255, 0);
+  expectColour(f, 9, 2, 0, 0, 255);
+  EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
+TEST(EndToEnd, BlendingMixesWithTheDestinationAndTheAlphaTestRejects) {
+  Frame f(layoutModes(Layout::kARGB32));
+  glClearColor(0, 0, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor4f(1, 0, 0, 0.5f);
+  rect(0, 0, 8, kH);
+  expectColour(f, 3, 3, 128, 0, 128, 1);
+  glBlendFunc(GL_ONE, GL_ONE);
+  glColor4f(0, 0.5f, 0, 0);
+  rect(8, 0, kW, kH);
+  expectColour(f, 12, 3, 0, 128, 255, 1);
+  glDisable(GL_BLEND);
+  glEnable(GL_ALPHA_TEST);
+  glAlphaFunc(GL_GREATER, 0.5f);
+  glColor4f(1, 1, 1, 0.4f);
+  rect(0, 0, kW, kH);
+  expectColour(f, 3, 3, 128, 0, 128, 1);
+  glColor4f(1, 1, 1, 0.6f);
+  rect(0, 0, 4, kH);
+  expectColour(f, 1, 3, 255, 255, 255);
+  expectColour(f, 5, 3, 128, 0, 128, 1);
+  EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
+TEST(EndToEnd, ScissorStippleAndColourMaskLimitWhatIsWritten) {
+  Frame f(layoutModes(Layout::kXRGB32));
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(4, 2, 5, 3);
+  glColor3f(1, 1, 1);
+  rect(0, 0, kW, kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const int v = (x >= 4 && x < 9 && y >= 2 && y < 5) ? 255 : 0;
+      expectColour(f, x, y, v, v, v);
+    }
+  glDisable(GL_SCISSOR_TEST);
+  glClear(GL_COLOR_BUFFER_BIT);
+  // A checkerboard stipple: bit (x + y) & 1 of window x and y.
+  GLubyte pattern[128];
+  for (int row = 0; row < 32; ++row)
+    for (int b = 0; b < 4; ++b) pattern[row * 4 + b] = (row & 1) ? 0x55 : 0xAA;
+  glPolygonStipple(pattern);
+  glEnable(GL_POLYGON_STIPPLE);
+  rect(0, 0, kW, kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      // The most significant bit of the first byte is the leftmost pixel.
+      const int v = ((x + y) & 1) == 0 ? 255 : 0;
+      expectColour(f, x, y, v, v, v);
+    }
+  glDisable(GL_POLYGON_STIPPLE);
+  glColorMask(GL_FALSE, GL_TRUE, GL_FALSE, GL_TRUE);
+  glColor3f(0, 0.5f, 0);
+  rect(0, 0, kW, kH);
+  expectColour(f, 0, 0, 255, 128, 255, 1);
+  expectColour(f, 1, 0, 0, 128, 0, 1);
+  glClearColor(0, 0, 1, 0);
+  glClear(GL_COLOR_BUFFER_BIT);  // the mask applies to clears too
+  expectColour(f, 0, 0, 255, 0, 255);
+  EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
+// A window partly covered by another: clears reach only the visible
+// rectangles, and within them only the scissor box.
+TEST(EndToEnd, AClearOfAPartlyCoveredWindowStaysInsideTheScissorBox) {
+  const std::vector<VisibleRect> visible = {{0, 0, kW, kH / 2}, {0, kH / 2, kW / 2, kH}};
+  for (bool masked : {false, true})
+    for (bool index : {false, true}) {
+      SCOPED_TRACE(std::string(index ? "index" : "rgba") + (masked ? " masked" : ""));
+      Frame f(index ? fixture::indexModes(8) : layoutModes(Layout::kXRGB32), false, visible);
+      glClearColor(0, 0, 0, 0);
+      glClearIndex(0);
+      glClear(GL_COLOR_BUFFER_BIT);
+      if (masked) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_FALSE, GL_TRUE);
+        glIndexMask(0x0F);
+      }
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(2, 2, 4, 3);
+      glClearColor(1, 1, 1, 1);
+      glClearIndex(0xFF);
+      glClear(GL_COLOR_BUFFER_BIT);
+      EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          const bool in = x >= 2 && x < 6 && y >= 2 && y < 5;
+          const uint32_t set = index ? (masked ? 0x0Fu : 0xFFu) : (masked ? 0xFFFF00u : 0xFFFFFFu);
+          EXPECT_EQ(in ? set : 0u, f.drawable.pixelAtRow(false, x, y) & 0xFFFFFF) << x << "," << y;
+        }
+    }
+}
+
+}  // namespace
