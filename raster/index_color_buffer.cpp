@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr uint32_t kKeyDither = 0x40;
-constexpr uint32_t kKeyLogicOp = 0x80;
-constexpr uint32_t kKeyWindowClipped = 0x400000;
+constexpr uint32_t kKeyDither = kRasterKeyDither;
+constexpr uint32_t kKeyLogicOp = kRasterKeyLogicOp;
+constexpr uint32_t kKeyWindowClipped = kRasterKeyWindowClipped;
 
 using store::kDitherOffsets;
 using store::kLogicOps;
@@ -34,18 +34,6 @@ uint8_t* pixelAddress(const RenderContext* ctx, const ColorBuffer* buffer, int32
   if (head->base == nullptr || dx >= static_cast<uint32_t>(head->width) || dy >= static_cast<uint32_t>(head->height))
     return nullptr;
   return static_cast<uint8_t*>(head->base) + dy * rowBytes(head) + dx * head->elementSize;
-}
-
-// The ownership-mask bit of window pixel (x, y); the shared pixel-ownership
-// test takes this over once it is in.
-bool pixelOwned(const RenderContext* ctx, int32_t x, int32_t y) {
-  const AncillaryBuffer& mask = ctx->ownershipMask;
-  const uint32_t dx = static_cast<uint32_t>(x - ctx->limits.windowBiasX);
-  const uint32_t dy = static_cast<uint32_t>(y - ctx->limits.windowBiasY);
-  if (mask.base == nullptr || dx >= static_cast<uint32_t>(mask.width) || dy >= static_cast<uint32_t>(mask.height))
-    return false;
-  const uint8_t* byte = static_cast<const uint8_t*>(mask.base) + (dy * mask.pixelsPerRow + (dx >> 3)) * mask.elementSize;
-  return (*byte & (0x80 >> (dx & 7))) != 0;
 }
 
 template <int Bytes>
@@ -71,7 +59,7 @@ void storeIndex(ColorBuffer* buffer, const Fragment* fragment) {
   __glLockBuffers(ctx);
   const uint32_t key = ctx->rasterKey;
   uint8_t* p = pixelAddress(ctx, buffer, x, y);
-  if (p != nullptr && ((key & kKeyWindowClipped) == 0 || pixelOwned(ctx, x, y))) {
+  if (p != nullptr && ((key & kKeyWindowClipped) == 0 || __glPixelOwned(ctx, x, y))) {
     const float offset = (key & kKeyDither) != 0 ? kDitherOffsets.v[y & 3][x & 3] : 0.5f;
     // In double: above 2^23 a float sum would round odd indices up.
     uint32_t s = indexBits(static_cast<double>(fragment->color[0]) + offset) & pixelMask(Bytes);
@@ -96,8 +84,8 @@ constexpr FetchProc kFetches[4] = {__glFetchIndex8, __glFetchIndex16, __glFetchI
 
 int sizeSlot(int32_t elementSize) { return elementSize >= 1 && elementSize <= 4 ? elementSize - 1 : 0; }
 
-// Under one lock, the fetch-for-reading procedure pixel by pixel; the shared
-// read-span procedure of the colour buffers takes this over once it is in.
+// Under one lock, the fetch-for-reading procedure pixel by pixel, bracketed
+// by the same lock as the index stores.
 void readIndexSpan(ColorBuffer* buffer, int32_t x, int32_t y, float (*out)[4], int32_t count) {
   RenderContext* ctx = buffer->head.owner;
   __glLockBuffers(ctx);
@@ -125,12 +113,6 @@ void clearOverClipBox(ColorBuffer* buffer, IndexClearRectProc rect) {
   }
   const int32_t* box = ctx->windowClipBox;
   rect(buffer, box[0], box[1], box[2], box[3]);
-}
-
-// A byte rectangle filled with one value; the shared byte fill takes this
-// over once it is in.
-void fillBytes(uint8_t* first, int32_t width, int32_t rows, int32_t pitch, uint8_t value) {
-  for (int32_t r = 0; r < rows; ++r) std::memset(first + r * pitch, value, static_cast<size_t>(width));
 }
 
 }  // namespace
@@ -263,7 +245,7 @@ void __glClearIndex8Rect(ColorBuffer* buffer, int32_t x0, int32_t y0, int32_t x1
   if (!clampRect(buffer, x0, y0, x1, y1)) return;
   const auto value = static_cast<uint8_t>(indexBits(ctx->fragmentOps.clearIndex) & static_cast<uint32_t>(buffer->redMax));
   __glLockBuffers(ctx);
-  fillBytes(pixelAddress(ctx, buffer, x0, y0), x1 - x0, y1 - y0, rowBytes(&buffer->head), value);
+  __glFill8(pixelAddress(ctx, buffer, x0, y0), x1 - x0, y1 - y0, rowBytes(&buffer->head) - (x1 - x0), value);
   __glUnlockBuffers(ctx);
 }
 

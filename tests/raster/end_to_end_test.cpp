@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
+#include "tests/support/child_process.h"
 #include "tests/support/memory_drawable.h"
 
 namespace {
@@ -173,43 +175,118 @@ TEST(EndToEnd, BlendingMixesWithTheDestinationAndTheAlphaTestRejects) {
 }
 
 TEST(EndToEnd, ScissorStippleAndColourMaskLimitWhatIsWritten) {
-  Frame f(layoutModes(Layout::kXRGB32));
-  glClearColor(0, 0, 0, 0);
+  for (bool topDown : {false, true}) {
+    SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
+    Frame f(layoutModes(Layout::kXRGB32), topDown);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(4, 2, 5, 3);
+    glColor3f(1, 1, 1);
+    rect(0, 0, kW, kH);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const int v = (x >= 4 && x < 9 && y >= 2 && y < 5) ? 255 : 0;
+        expectColour(f, x, y, v, v, v);
+      }
+    glDisable(GL_SCISSOR_TEST);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // A pattern that differs from row to row and column to column; the most
+    // significant bit of a row's first byte is window column 0.
+    GLubyte pattern[128];
+    for (int i = 0; i < 128; ++i) pattern[i] = static_cast<GLubyte>(i * 37 + 11);
+    glPolygonStipple(pattern);
+    glEnable(GL_POLYGON_STIPPLE);
+    rect(0, 0, kW, kH);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const int v = (pattern[y * 4 + x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
+        expectColour(f, x, y, v, v, v);
+      }
+    glDisable(GL_POLYGON_STIPPLE);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColorMask(GL_FALSE, GL_TRUE, GL_FALSE, GL_TRUE);
+    glColor3f(0, 0.5f, 0);
+    rect(0, 0, kW, kH);
+    expectColour(f, 1, 0, 255, 128, 255, 1);
+    glClearColor(0, 0, 1, 0);
+    glClear(GL_COLOR_BUFFER_BIT);  // the mask applies to clears too
+    expectColour(f, 1, 0, 255, 0, 255);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+  }
+}
+
+// Frame after frame of clears and depth-tested rectangles, in every depth
+// form: the form whose clears move a frame counter must give the same
+// pictures as the others, across the counter's restarts and function changes.
+TEST(EndToEnd, ManyFramesOfClearsAndDepthTestsGiveTheSamePictureInEveryDepthForm) {
+  for (const char* bits : {"16", "24", "32"}) {
+    SCOPED_TRACE(std::string("depth form ") + bits);
+    const int status = fixture::runInChild([bits] {
+      setenv("GLFORCEZBITS", bits, 1);
+      Frame f(layoutModes(Layout::kXRGB32, false, 32));
+      glEnable(GL_DEPTH_TEST);
+      int wrong = 0;
+      auto check = [&](int x, int y, int r, int g, int b) {
+        wrong += f.channel(x, y, 0) != r || f.channel(x, y, 1) != g || f.channel(x, y, 2) != b;
+      };
+      for (int frame = 0; frame < 700; ++frame) {
+        // Three stretches: nearer wins, farther wins, nearer-or-equal wins.
+        const int phase = frame / 260;
+        const bool greater = phase == 1;
+        glDepthFunc(greater ? GL_GREATER : phase == 0 ? GL_LESS : GL_LEQUAL);
+        glClearDepth(greater ? 0.0 : 1.0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        const float sign = greater ? -1.0f : 1.0f;
+        glColor3f(1, 0, 0);
+        rect(0, 0, kW, kH, sign * 0.5f);
+        glColor3f(0, 1, 0);
+        rect(0, 0, kW / 2, kH, sign * 0.0f);
+        glColor3f(0, 0, 1);
+        rect(0, 0, kW, kH, sign * 0.8f);  // behind both
+        if (frame % 7 == 0) {
+          // A scissored clear rewrites only its box.
+          glEnable(GL_SCISSOR_TEST);
+          glScissor(kW - 2, 0, 2, kH);
+          glClear(GL_DEPTH_BUFFER_BIT);
+          glDisable(GL_SCISSOR_TEST);
+          glColor3f(1, 1, 1);
+          rect(kW - 4, 0, kW, kH, sign * 0.9f);  // only where just cleared
+        }
+        check(2, 2, 0, 255, 0);
+        check(kW / 2 + 1, 5, 255, 0, 0);
+        const int edge = frame % 7 == 0 ? 255 : 0;
+        check(kW - 1, 3, 255, edge, edge);
+        check(kW - 3, 3, 255, 0, 0);
+      }
+      return wrong == 0 && glGetError() == GL_NO_ERROR ? 0 : 1;
+    });
+    EXPECT_EQ(0, status);
+  }
+}
+
+TEST(EndToEnd, ColourIndexRectanglesKeepTheIndexBitsUnderTheIndexMask) {
+  Frame f(fixture::indexModes(8));
+  glClearIndex(0x11);
   glClear(GL_COLOR_BUFFER_BIT);
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(4, 2, 5, 3);
-  glColor3f(1, 1, 1);
+  glIndexi(0x12C);  // beyond the buffer's bits: only the low 8 are stored
+  rect(0, 0, 8, kH);
+  EXPECT_EQ(0x2Cu, f.drawable.frontPixel(3, 3));
+  EXPECT_EQ(0x11u, f.drawable.frontPixel(12, 3));
+  glIndexMask(0xF0);
+  glIndexi(0xAB);
   rect(0, 0, kW, kH);
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) {
-      const int v = (x >= 4 && x < 9 && y >= 2 && y < 5) ? 255 : 0;
-      expectColour(f, x, y, v, v, v);
-    }
-  glDisable(GL_SCISSOR_TEST);
-  glClear(GL_COLOR_BUFFER_BIT);
-  // A checkerboard stipple: bit (x + y) & 1 of window x and y.
-  GLubyte pattern[128];
-  for (int row = 0; row < 32; ++row)
-    for (int b = 0; b < 4; ++b) pattern[row * 4 + b] = (row & 1) ? 0x55 : 0xAA;
-  glPolygonStipple(pattern);
-  glEnable(GL_POLYGON_STIPPLE);
-  rect(0, 0, kW, kH);
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) {
-      // The most significant bit of the first byte is the leftmost pixel.
-      const int v = ((x + y) & 1) == 0 ? 255 : 0;
-      expectColour(f, x, y, v, v, v);
-    }
-  glDisable(GL_POLYGON_STIPPLE);
-  glColorMask(GL_FALSE, GL_TRUE, GL_FALSE, GL_TRUE);
-  glColor3f(0, 0.5f, 0);
-  rect(0, 0, kW, kH);
-  expectColour(f, 0, 0, 255, 128, 255, 1);
-  expectColour(f, 1, 0, 0, 128, 0, 1);
-  glClearColor(0, 0, 1, 0);
-  glClear(GL_COLOR_BUFFER_BIT);  // the mask applies to clears too
-  expectColour(f, 0, 0, 255, 0, 255);
+  EXPECT_EQ(0xACu, f.drawable.frontPixel(3, 3));
+  EXPECT_EQ(0xA1u, f.drawable.frontPixel(12, 3));
+  // Indices no integer holds must not upset the store.
+  glIndexMask(0xFF);
+  for (float index : {1e30f, -1e30f, 3e9f}) {
+    glIndexf(index);
+    rect(0, 0, kW, kH);
+  }
   EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+  EXPECT_TRUE(f.drawable.guardsIntact());
 }
 
 // A window partly covered by another: clears reach only the visible
