@@ -48,9 +48,13 @@ void putPixel(uint8_t* p, uint32_t v) {
   std::memcpy(p, &v, Bytes);
 }
 
-// Converts an index to an integer without overflow for any index a 32-bit
-// buffer holds.
-inline uint32_t indexBits(double v) { return static_cast<uint32_t>(static_cast<int64_t>(v)); }
+// Converts an index to the low 32 bits of its integer part. A value beyond
+// the 64-bit range is a multiple of 2^32 (its unit in the last place is far
+// larger), so those bits are 0; NaN stores 0 too.
+inline uint32_t indexBits(double v) {
+  if (!(v > -9.0e18 && v < 9.0e18)) return 0;
+  return static_cast<uint32_t>(static_cast<int64_t>(v));
+}
 
 template <int Bytes>
 void storeIndex(ColorBuffer* buffer, const Fragment* fragment) {
