@@ -212,8 +212,9 @@ void __glForEachClipRectCI(ColorBuffer* buffer, IndexClearRectProc proc) {
   RenderContext* ctx = buffer->head.owner;
   const DrawableBuffers* drawable = ctx->drawable;
   const int32_t bx = ctx->limits.windowBiasX, by = ctx->limits.windowBiasY;
-  // The clip box holds the scissor box: a visible rectangle is cleared only
-  // where the two overlap.
+  // The window-system layer is asked (through setClip) to keep the visible
+  // rectangles inside the clip box, but a drawable without setClip hands them
+  // over whole: only the part inside the clip box (the scissor box) is cleared.
   const int32_t* box = ctx->windowClipBox;
   __glLockBuffers(ctx);
   for (int32_t i = 0; i < drawable->visibleRectCount; ++i) {

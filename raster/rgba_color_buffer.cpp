@@ -268,8 +268,9 @@ void __glForEachClipRect(ColorBuffer* buffer, ClearRectProc proc) {
   const DrawableBuffers* drawable = ctx->drawable;
   const int32_t bx = ctx->limits.windowBiasX;
   const int32_t by = ctx->limits.windowBiasY;
-  // The clip box holds the scissor box: a visible rectangle is cleared only
-  // where the two overlap.
+  // The window-system layer is asked (through setClip) to keep the visible
+  // rectangles inside the clip box, but a drawable without setClip hands them
+  // over whole: only the part inside the clip box (the scissor box) is cleared.
   const int32_t* box = ctx->windowClipBox;
   __glLockColor(ctx);
   for (int32_t i = 0; i < drawable->visibleRectCount; ++i) {
