@@ -289,6 +289,47 @@ TEST(EndToEnd, ColourIndexRectanglesKeepTheIndexBitsUnderTheIndexMask) {
   EXPECT_TRUE(f.drawable.guardsIntact());
 }
 
+// Both colour buffers of a double-buffered drawable, each blended with its own
+// destination when a rectangle goes to front and back at once.
+TEST(EndToEnd, FrontAndBackDrawingBlendsEachBufferWithItsOwnPixels) {
+  for (Layout layout : {Layout::k565, Layout::kRGB24, Layout::kXRGB32})
+    for (bool topDown : {false, true}) {
+      SCOPED_TRACE(std::string(fixture::layoutName(layout)) + (topDown ? " top-down" : " bottom-up"));
+      fixture::MemoryDrawable drawable(layoutModes(layout, true, 16), kW, kH, topDown);
+      fixture::TestContext context(drawable);
+      ASSERT_TRUE(context.makeCurrent());
+      glViewport(0, 0, kW, kH);
+      glDisable(GL_DITHER);
+      glDrawBuffer(GL_FRONT);
+      glClearColor(0, 0, 1, 0);
+      glClear(GL_COLOR_BUFFER_BIT);
+      glDrawBuffer(GL_BACK);
+      glClearColor(0, 1, 0, 0);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      glDrawBuffer(GL_FRONT_AND_BACK);
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_ONE, GL_ONE);
+      glEnable(GL_DEPTH_TEST);
+      glColor3f(1, 0, 0);
+      rect(0, 0, 8, kH, 0.5f);
+      glColor3f(1, 1, 1);
+      rect(0, 0, kW, kH, 0.7f);  // behind the red: only the right half
+      EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+      const ModeBlock& m = drawable.modes();
+      auto rgb = [&](bool back, int x, int y) {
+        const int row = topDown ? kH - 1 - y : y;
+        const uint32_t p = drawable.pixelAtRow(back, x, row);
+        return ((p & m.redMask) ? 4 : 0) | ((p & m.greenMask) ? 2 : 0) | ((p & m.blueMask) ? 1 : 0);
+      };
+      EXPECT_EQ(4 | 1, rgb(false, 3, 3));  // red over blue
+      EXPECT_EQ(4 | 2, rgb(true, 3, 3));   // red over green
+      EXPECT_EQ(7, rgb(false, 12, 3));
+      EXPECT_EQ(7, rgb(true, 12, 3));
+      EXPECT_TRUE(drawable.guardsIntact());
+      context.release();
+    }
+}
+
 // A window partly covered by another: clears reach only the visible
 // rectangles, and within them only the scissor box.
 TEST(EndToEnd, AClearOfAPartlyCoveredWindowStaysInsideTheScissorBox) {
