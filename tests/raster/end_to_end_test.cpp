@@ -330,6 +330,36 @@ TEST(EndToEnd, FrontAndBackDrawingBlendsEachBufferWithItsOwnPixels) {
     }
 }
 
+// Colours no channel holds (not numbers, infinities) must not upset any store,
+// blended, dithered or plain.
+TEST(EndToEnd, ColoursThatAreNotNumbersStoreWithoutHarm) {
+  const float nan = std::nanf("");
+  const float inf = INFINITY;
+  for (Layout layout : {Layout::k332, Layout::k565, Layout::kRGB24, Layout::kARGB32})
+    for (int mode = 0; mode < 3; ++mode) {
+      SCOPED_TRACE(std::string(fixture::layoutName(layout)) + " mode " + std::to_string(mode));
+      Frame f(layoutModes(layout));
+      if (mode == 1) glEnable(GL_DITHER);
+      if (mode == 2) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      }
+      glShadeModel(GL_SMOOTH);
+      glBegin(GL_TRIANGLES);
+      glColor4f(nan, inf, -inf, nan);
+      glVertex2f(-1, -1);
+      glColor4f(1e30f, -1e30f, nan, inf);
+      glVertex2f(1, -1);
+      glColor4f(0.5f, nan, 1, 1);
+      glVertex2f(-1, 1);
+      glEnd();
+      glClearColor(nan, inf, -inf, nan);
+      glClear(GL_COLOR_BUFFER_BIT);
+      EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+      EXPECT_TRUE(f.drawable.guardsIntact());
+    }
+}
+
 // A window partly covered by another: clears reach only the visible
 // rectangles, and within them only the scissor box.
 TEST(EndToEnd, AClearOfAPartlyCoveredWindowStaysInsideTheScissorBox) {
