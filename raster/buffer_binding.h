@@ -30,11 +30,11 @@ void __glFill16(void* destination, int32_t width, int32_t rows, int32_t rowSkip,
 void __glFill8(void* destination, int32_t width, int32_t rows, int32_t rowSkip, uint32_t value);
 }
 
-// RasterKey bits the buffer procedures test.
-constexpr uint32_t kRasterKeyDither = 0x40;
-constexpr uint32_t kRasterKeyLogicOp = 0x80;
-constexpr uint32_t kRasterKeyBlend = 0x100;
-constexpr uint32_t kRasterKeyWindowClipped = 0x400000;
+// RasterKey bits the buffer procedures test, by the names validation sets.
+constexpr uint32_t kRasterKeyDither = rasterkey::kDither;
+constexpr uint32_t kRasterKeyLogicOp = rasterkey::kLogicOp;
+constexpr uint32_t kRasterKeyBlend = rasterkey::kBlend;
+constexpr uint32_t kRasterKeyWindowClipped = rasterkey::kWindowClipped;
 
 // The colour-buffer lock bracket: the draw buffer's lock procedure runs only
 // for the outermost access, and never when the drawable needs no locking.

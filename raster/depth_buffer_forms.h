@@ -32,8 +32,7 @@ inline void* __glDepthWord(const AncillaryBuffer* head, int32_t x, int32_t y) {
 }
 
 // Fills count elements of 2 or 4 bytes from element (x, y) of the buffer's
-// memory on, one row at a time from x; the shared rectangle fills take this
-// over once they are in.
+// memory on, one row at a time from x.
 void __glDepthFillRun(AncillaryBuffer* head, int32_t x, int32_t y, int32_t count, uint32_t value);
 void __glDepthFillBox(AncillaryBuffer* head, const DepthClearBox& box, uint32_t value);
 

@@ -3,6 +3,7 @@
 // index write mask), fetches, span stores and clears.
 #include "raster/index_color_buffer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -11,9 +12,9 @@
 
 namespace {
 
-constexpr uint32_t kKeyDither = 0x40;
-constexpr uint32_t kKeyLogicOp = 0x80;
-constexpr uint32_t kKeyWindowClipped = 0x400000;
+constexpr uint32_t kKeyDither = kRasterKeyDither;
+constexpr uint32_t kKeyLogicOp = kRasterKeyLogicOp;
+constexpr uint32_t kKeyWindowClipped = kRasterKeyWindowClipped;
 
 using store::kDitherOffsets;
 using store::kLogicOps;
@@ -35,18 +36,6 @@ uint8_t* pixelAddress(const RenderContext* ctx, const ColorBuffer* buffer, int32
   return static_cast<uint8_t*>(head->base) + dy * rowBytes(head) + dx * head->elementSize;
 }
 
-// The ownership-mask bit of window pixel (x, y); the shared pixel-ownership
-// test takes this over once it is in.
-bool pixelOwned(const RenderContext* ctx, int32_t x, int32_t y) {
-  const AncillaryBuffer& mask = ctx->ownershipMask;
-  const uint32_t dx = static_cast<uint32_t>(x - ctx->limits.windowBiasX);
-  const uint32_t dy = static_cast<uint32_t>(y - ctx->limits.windowBiasY);
-  if (mask.base == nullptr || dx >= static_cast<uint32_t>(mask.width) || dy >= static_cast<uint32_t>(mask.height))
-    return false;
-  const uint8_t* byte = static_cast<const uint8_t*>(mask.base) + (dy * mask.pixelsPerRow + (dx >> 3)) * mask.elementSize;
-  return (*byte & (0x80 >> (dx & 7))) != 0;
-}
-
 template <int Bytes>
 uint32_t loadPixel(const uint8_t* p) {
   uint32_t v = 0;
@@ -59,9 +48,13 @@ void putPixel(uint8_t* p, uint32_t v) {
   std::memcpy(p, &v, Bytes);
 }
 
-// Converts an index to an integer without overflow for any index a 32-bit
-// buffer holds.
-inline uint32_t indexBits(double v) { return static_cast<uint32_t>(static_cast<int64_t>(v)); }
+// Converts an index to the low 32 bits of its integer part. A value beyond
+// the 64-bit range is a multiple of 2^32 (its unit in the last place is far
+// larger), so those bits are 0; NaN stores 0 too.
+inline uint32_t indexBits(double v) {
+  if (!(v > -9.0e18 && v < 9.0e18)) return 0;
+  return static_cast<uint32_t>(static_cast<int64_t>(v));
+}
 
 template <int Bytes>
 void storeIndex(ColorBuffer* buffer, const Fragment* fragment) {
@@ -70,7 +63,7 @@ void storeIndex(ColorBuffer* buffer, const Fragment* fragment) {
   __glLockBuffers(ctx);
   const uint32_t key = ctx->rasterKey;
   uint8_t* p = pixelAddress(ctx, buffer, x, y);
-  if (p != nullptr && ((key & kKeyWindowClipped) == 0 || pixelOwned(ctx, x, y))) {
+  if (p != nullptr && ((key & kKeyWindowClipped) == 0 || __glPixelOwned(ctx, x, y))) {
     const float offset = (key & kKeyDither) != 0 ? kDitherOffsets.v[y & 3][x & 3] : 0.5f;
     // In double: above 2^23 a float sum would round odd indices up.
     uint32_t s = indexBits(static_cast<double>(fragment->color[0]) + offset) & pixelMask(Bytes);
@@ -95,8 +88,8 @@ constexpr FetchProc kFetches[4] = {__glFetchIndex8, __glFetchIndex16, __glFetchI
 
 int sizeSlot(int32_t elementSize) { return elementSize >= 1 && elementSize <= 4 ? elementSize - 1 : 0; }
 
-// Under one lock, the fetch-for-reading procedure pixel by pixel; the shared
-// read-span procedure of the colour buffers takes this over once it is in.
+// Under one lock, the fetch-for-reading procedure pixel by pixel, bracketed
+// by the same lock as the index stores.
 void readIndexSpan(ColorBuffer* buffer, int32_t x, int32_t y, float (*out)[4], int32_t count) {
   RenderContext* ctx = buffer->head.owner;
   __glLockBuffers(ctx);
@@ -124,12 +117,6 @@ void clearOverClipBox(ColorBuffer* buffer, IndexClearRectProc rect) {
   }
   const int32_t* box = ctx->windowClipBox;
   rect(buffer, box[0], box[1], box[2], box[3]);
-}
-
-// A byte rectangle filled with one value; the shared byte fill takes this
-// over once it is in.
-void fillBytes(uint8_t* first, int32_t width, int32_t rows, int32_t pitch, uint8_t value) {
-  for (int32_t r = 0; r < rows; ++r) std::memset(first + r * pitch, value, static_cast<size_t>(width));
 }
 
 }  // namespace
@@ -225,10 +212,16 @@ void __glForEachClipRectCI(ColorBuffer* buffer, IndexClearRectProc proc) {
   RenderContext* ctx = buffer->head.owner;
   const DrawableBuffers* drawable = ctx->drawable;
   const int32_t bx = ctx->limits.windowBiasX, by = ctx->limits.windowBiasY;
+  // The window-system layer is asked (through setClip) to keep the visible
+  // rectangles inside the clip box, but a drawable without setClip hands them
+  // over whole: only the part inside the clip box (the scissor box) is cleared.
+  const int32_t* box = ctx->windowClipBox;
   __glLockBuffers(ctx);
   for (int32_t i = 0; i < drawable->visibleRectCount; ++i) {
     const VisibleRect& r = drawable->visibleRects[i];
-    proc(buffer, bx + r.left, by + r.top, bx + r.right, by + r.bottom);
+    const int32_t x0 = std::max(bx + r.left, box[0]), y0 = std::max(by + r.top, box[1]);
+    const int32_t x1 = std::min(bx + r.right, box[2]), y1 = std::min(by + r.bottom, box[3]);
+    if (x0 < x1 && y0 < y1) proc(buffer, x0, y0, x1, y1);
   }
   __glUnlockBuffers(ctx);
 }
@@ -257,7 +250,7 @@ void __glClearIndex8Rect(ColorBuffer* buffer, int32_t x0, int32_t y0, int32_t x1
   if (!clampRect(buffer, x0, y0, x1, y1)) return;
   const auto value = static_cast<uint8_t>(indexBits(ctx->fragmentOps.clearIndex) & static_cast<uint32_t>(buffer->redMax));
   __glLockBuffers(ctx);
-  fillBytes(pixelAddress(ctx, buffer, x0, y0), x1 - x0, y1 - y0, rowBytes(&buffer->head), value);
+  __glFill8(pixelAddress(ctx, buffer, x0, y0), x1 - x0, y1 - y0, rowBytes(&buffer->head) - (x1 - x0), value);
   __glUnlockBuffers(ctx);
 }
 

@@ -1,6 +1,7 @@
 // The RGBA colour buffer record: set-up from the framebuffer description, the
 // pickers that choose its stores and clears, pixel fetches, span reads, the
 // accumulation return and the clear that honours the write masks.
+#include <algorithm>
 #include <cstring>
 
 #include "raster/buffer_binding.h"
@@ -267,10 +268,16 @@ void __glForEachClipRect(ColorBuffer* buffer, ClearRectProc proc) {
   const DrawableBuffers* drawable = ctx->drawable;
   const int32_t bx = ctx->limits.windowBiasX;
   const int32_t by = ctx->limits.windowBiasY;
+  // The window-system layer is asked (through setClip) to keep the visible
+  // rectangles inside the clip box, but a drawable without setClip hands them
+  // over whole: only the part inside the clip box (the scissor box) is cleared.
+  const int32_t* box = ctx->windowClipBox;
   __glLockColor(ctx);
   for (int32_t i = 0; i < drawable->visibleRectCount; ++i) {
     const VisibleRect& r = drawable->visibleRects[i];
-    proc(buffer, bx + r.left, by + r.top, bx + r.right, by + r.bottom);
+    const int32_t x0 = std::max(bx + r.left, box[0]), y0 = std::max(by + r.top, box[1]);
+    const int32_t x1 = std::min(bx + r.right, box[2]), y1 = std::min(by + r.bottom, box[3]);
+    if (x0 < x1 && y0 < y1) proc(buffer, x0, y0, x1, y1);
   }
   __glUnlockColor(ctx);
 }

@@ -13,8 +13,11 @@ using store::kDitherOffsets;
 using store::kLogicOps;
 using store::pixelMask;
 
+// A colour that is not a number (the vertex clamps let NaN through) stores as
+// 0 instead of converting out of the integer range.
 inline uint32_t channel(float v, float offset, int32_t shift) {
-  return static_cast<uint32_t>(static_cast<int32_t>(v + offset)) << shift;
+  const float t = v + offset;
+  return t > 0.0f && t < 2147483648.0f ? static_cast<uint32_t>(static_cast<int32_t>(t)) << shift : 0u;
 }
 
 template <int Bytes>
