@@ -103,22 +103,25 @@ void __glTrianglesThirdVertex(RenderContext* ctx, VertexRecord* v) {
   handOffTriangle(ctx, v, &r[0], &r[1]);
 }
 
+// Keeps a vertex a strip or fan needs later in one of the previous-vertex
+// slots, and moves the primitive to its next state.
+inline void keepVertex(RenderContext* ctx, VertexRecord* v, int slot, VertexProc next) {
+  v->edgeFlag = 1;
+  previous(ctx)[slot] = v;
+  nextVertex(ctx) = v + 1;
+  ctx->vertexProc = next;
+}
+
 // GL_TRIANGLE_STRIP: three records in rotation; A and B alternate so that
 // every triangle keeps the winding of the first.
 void __glBeginTriangleStrip(RenderContext* ctx) { begin(ctx, __glTriangleStripFirstVertex); }
 
 void __glTriangleStripFirstVertex(RenderContext* ctx, VertexRecord* v) {
-  v->edgeFlag = 1;
-  previous(ctx)[1] = v;
-  nextVertex(ctx) = v + 1;
-  ctx->vertexProc = __glTriangleStripSecondVertex;
+  keepVertex(ctx, v, 1, __glTriangleStripSecondVertex);
 }
 
 void __glTriangleStripSecondVertex(RenderContext* ctx, VertexRecord* v) {
-  v->edgeFlag = 1;
-  previous(ctx)[0] = v;
-  nextVertex(ctx) = v + 1;
-  ctx->vertexProc = __glTriangleStripVertexA;
+  keepVertex(ctx, v, 0, __glTriangleStripVertexA);
   ctx->completePendingVertices = __glCompletePendingTwo;
 }
 
@@ -156,10 +159,7 @@ void __glTriangleFanFirstVertex(RenderContext* ctx, VertexRecord* v) {
 }
 
 void __glTriangleFanSecondVertex(RenderContext* ctx, VertexRecord* v) {
-  v->edgeFlag = 1;
-  previous(ctx)[0] = v;
-  nextVertex(ctx) = v + 1;
-  ctx->vertexProc = __glTriangleFanVertex;
+  keepVertex(ctx, v, 0, __glTriangleFanVertex);
   ctx->completePendingVertices = __glCompletePendingFirstAndPrevious;
 }
 
@@ -204,24 +204,15 @@ void __glQuadsFourthVertex(RenderContext* ctx, VertexRecord* v) {
 void __glBeginQuadStrip(RenderContext* ctx) { begin(ctx, __glQuadStripFirstVertex); }
 
 void __glQuadStripFirstVertex(RenderContext* ctx, VertexRecord* v) {
-  v->edgeFlag = 1;
-  previous(ctx)[2] = v;
-  nextVertex(ctx) = v + 1;
-  ctx->vertexProc = __glQuadStripSecondVertex;
+  keepVertex(ctx, v, 2, __glQuadStripSecondVertex);
 }
 
 void __glQuadStripSecondVertex(RenderContext* ctx, VertexRecord* v) {
-  v->edgeFlag = 1;
-  previous(ctx)[1] = v;
-  nextVertex(ctx) = v + 1;
-  ctx->vertexProc = __glQuadStripOddVertex;
+  keepVertex(ctx, v, 1, __glQuadStripOddVertex);
 }
 
 void __glQuadStripOddVertex(RenderContext* ctx, VertexRecord* v) {
-  v->edgeFlag = 1;
-  previous(ctx)[0] = v;
-  nextVertex(ctx) = v + 1;
-  ctx->vertexProc = __glQuadStripEvenVertex;
+  keepVertex(ctx, v, 0, __glQuadStripEvenVertex);
   ctx->completePendingVertices = __glCompletePendingThree;
 }
 
