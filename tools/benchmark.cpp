@@ -35,10 +35,6 @@ constexpr Workload kWorkloads[] = {
 
 void loadIdentity() { glLoadIdentity(); }
 
-struct BitmapInfoWithMasks {
-  BITMAPINFOHEADER header;
-  DWORD masks[256];
-};
 
 void run(const Workload& w, const char* layout) {
   glMatrixMode(GL_PROJECTION);
@@ -97,44 +93,15 @@ void run(const Workload& w, const char* layout) {
 }
 
 bool benchLayout(const Layout& layout) {
-  HDC dc = CreateCompatibleDC(nullptr);
-  BitmapInfoWithMasks bi{};
-  bi.header.biSize = sizeof(BITMAPINFOHEADER);
-  bi.header.biWidth = kWidth;
-  bi.header.biHeight = kHeight;
-  bi.header.biPlanes = 1;
-  bi.header.biBitCount = static_cast<WORD>(layout.bits);
-  bi.header.biCompression = layout.compression;
-  std::memcpy(bi.masks, layout.masks, sizeof layout.masks);
-  void* bits = nullptr;
-  HBITMAP section = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (section == nullptr) {
-    DeleteDC(dc);
-    return false;
-  }
-  HGDIOBJ old = SelectObject(dc, section);
-  PIXELFORMATDESCRIPTOR request{};
-  request.nSize = sizeof request;
-  request.nVersion = 1;
-  request.dwFlags = PFD_DRAW_TO_BITMAP | PFD_SUPPORT_OPENGL;
-  request.iPixelType = PFD_TYPE_RGBA;
-  request.cColorBits = static_cast<BYTE>(layout.bits);
-  request.cDepthBits = 16;
-  const int format = ChoosePixelFormat(dc, &request);
-  HGLRC rc = nullptr;
-  const bool ok = format != 0 && SetPixelFormat(dc, format, &request) && (rc = wglCreateContext(dc)) != nullptr &&
-                  wglMakeCurrent(dc, rc);
+  tools::MemoryTarget target;
+  const bool ok = tools::openTarget(layout, kWidth, kHeight, &target);
   if (ok) {
     glViewport(0, 0, kWidth, kHeight);
     for (const Workload& w : kWorkloads) run(w, layout.name);
-    wglMakeCurrent(nullptr, nullptr);
   } else {
     std::fprintf(stderr, "benchmark: no context for the %s layout\n", layout.name);
   }
-  if (rc != nullptr) wglDeleteContext(rc);
-  SelectObject(dc, old);
-  DeleteObject(section);
-  DeleteDC(dc);
+  tools::closeTarget(&target);
   return ok;
 }
 

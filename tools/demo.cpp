@@ -26,10 +26,6 @@ using tools::Layout;
 
 void loadIdentity() { glLoadIdentity(); }
 
-struct BitmapInfoWithMasks {
-  BITMAPINFOHEADER header;
-  DWORD masks[256];
-};
 
 // One channel of a pixel, widened to 8 bits.
 unsigned channel(DWORD pixel, DWORD mask) {
@@ -142,47 +138,20 @@ void drawScene(float angle) {
 }
 
 bool renderLayout(const Layout& layout) {
-  HDC dc = CreateCompatibleDC(nullptr);
-  BitmapInfoWithMasks bi{};
-  bi.header.biSize = sizeof(BITMAPINFOHEADER);
-  bi.header.biWidth = kWidth;
-  bi.header.biHeight = kHeight;
-  bi.header.biPlanes = 1;
-  bi.header.biBitCount = static_cast<WORD>(layout.bits);
-  bi.header.biCompression = layout.compression;
-  std::memcpy(bi.masks, layout.masks, sizeof layout.masks);
-  void* bits = nullptr;
-  HBITMAP section =
-      CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (section == nullptr || bits == nullptr) {
-    std::fprintf(stderr, "demo: no %s section\n", layout.name);
-    DeleteDC(dc);
-    return false;
-  }
-  HGDIOBJ old = SelectObject(dc, section);
-
-  PIXELFORMATDESCRIPTOR request{};
-  request.nSize = sizeof request;
-  request.nVersion = 1;
-  request.dwFlags = PFD_DRAW_TO_BITMAP | PFD_SUPPORT_OPENGL;
-  request.iPixelType = PFD_TYPE_RGBA;
-  request.cColorBits = static_cast<BYTE>(layout.bits);
-  request.cDepthBits = 16;
-  const int format = ChoosePixelFormat(dc, &request);
-  PIXELFORMATDESCRIPTOR chosen{};
-  HGLRC rc = nullptr;
-  bool ok = format != 0 && SetPixelFormat(dc, format, &request) &&
-            DescribePixelFormat(dc, format, sizeof chosen, &chosen) > 0 && (rc = wglCreateContext(dc)) != nullptr &&
-            wglMakeCurrent(dc, rc);
+  tools::MemoryTarget target;
+  bool ok = tools::openTarget(layout, kWidth, kHeight, &target);
+  const PIXELFORMATDESCRIPTOR& chosen = target.chosen;
+  const int format = target.format;
+  void* bits = target.bits;
   const int channelBits = chosen.cRedBits + chosen.cGreenBits + chosen.cBlueBits;
   if (!ok) {
     std::fprintf(stderr, "demo: no context for the %s layout (error 0x%lx)\n", layout.name, GetLastError());
   } else if (channelBits > layout.bits) {
-    // The pixel format offered for this depth does not fit its pixels (the
-    // 16-bit formats take the display's channel masks); nothing to show.
-    std::printf("%-5s pixel format %2d describes %d-%d-%d channels in %d-bit pixels: skipped\n", layout.name, format,
-                chosen.cRedBits, chosen.cGreenBits, chosen.cBlueBits, layout.bits);
-    wglMakeCurrent(nullptr, nullptr);
+    // The pixel format offered for this depth does not fit its pixels: the
+    // display's mode does not suit this layout.
+    std::fprintf(stderr, "demo: pixel format %d describes %d-%d-%d channels in %d-bit %s pixels\n", format,
+                 chosen.cRedBits, chosen.cGreenBits, chosen.cBlueBits, layout.bits, layout.name);
+    ok = false;
   } else {
     glViewport(0, 0, kWidth, kHeight);
     glEnable(GL_DEPTH_TEST);
@@ -205,12 +174,8 @@ bool renderLayout(const Layout& layout) {
     std::printf("%-5s pixel format %2d (%2d colour bits, %2d depth bits): frame %.2f ms, error 0x%x, %s %s\n",
                 layout.name, format, chosen.cColorBits, chosen.cDepthBits, ms, error, ok ? "wrote" : "FAILED",
                 name);
-    wglMakeCurrent(nullptr, nullptr);
   }
-  if (rc != nullptr) wglDeleteContext(rc);
-  SelectObject(dc, old);
-  DeleteObject(section);
-  DeleteDC(dc);
+  tools::closeTarget(&target);
   return ok;
 }
 

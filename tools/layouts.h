@@ -30,6 +30,63 @@ inline constexpr Layout kLayouts[] = {
     {"x888", 32, BI_RGB, {0, 0, 0}, nullptr},
 };
 
+// A memory device context holding a DIB section of one layout, with a
+// context made current on it through a bitmap pixel format.
+struct MemoryTarget {
+  HDC dc = nullptr;
+  HBITMAP section = nullptr;
+  HGDIOBJ old = nullptr;
+  HGLRC rc = nullptr;
+  void* bits = nullptr;
+  int format = 0;
+  PIXELFORMATDESCRIPTOR chosen{};
+};
+
+struct BitmapInfoWithMasks {
+  BITMAPINFOHEADER header;
+  DWORD masks[256];
+};
+
+// Creates the section, selects it, chooses and sets a pixel format with the
+// layout's colour bits and 16 depth bits, and makes a new context current.
+// False (with what was made released by closeTarget) when any step fails.
+inline bool openTarget(const Layout& layout, int width, int height, MemoryTarget* t) {
+  t->dc = CreateCompatibleDC(nullptr);
+  BitmapInfoWithMasks bi{};
+  bi.header.biSize = sizeof(BITMAPINFOHEADER);
+  bi.header.biWidth = width;
+  bi.header.biHeight = height;
+  bi.header.biPlanes = 1;
+  bi.header.biBitCount = static_cast<WORD>(layout.bits);
+  bi.header.biCompression = layout.compression;
+  std::memcpy(bi.masks, layout.masks, sizeof layout.masks);
+  t->section = CreateDIBSection(t->dc, reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS, &t->bits, nullptr, 0);
+  if (t->section == nullptr || t->bits == nullptr) return false;
+  t->old = SelectObject(t->dc, t->section);
+  PIXELFORMATDESCRIPTOR request{};
+  request.nSize = sizeof request;
+  request.nVersion = 1;
+  request.dwFlags = PFD_DRAW_TO_BITMAP | PFD_SUPPORT_OPENGL;
+  request.iPixelType = PFD_TYPE_RGBA;
+  request.cColorBits = static_cast<BYTE>(layout.bits);
+  request.cDepthBits = 16;
+  t->format = ChoosePixelFormat(t->dc, &request);
+  return t->format != 0 && SetPixelFormat(t->dc, t->format, &request) &&
+         DescribePixelFormat(t->dc, t->format, sizeof t->chosen, &t->chosen) > 0 &&
+         (t->rc = wglCreateContext(t->dc)) != nullptr && wglMakeCurrent(t->dc, t->rc);
+}
+
+inline void closeTarget(MemoryTarget* t) {
+  if (t->rc != nullptr) {
+    wglMakeCurrent(nullptr, nullptr);
+    wglDeleteContext(t->rc);
+  }
+  if (t->old != nullptr) SelectObject(t->dc, t->old);
+  if (t->section != nullptr) DeleteObject(t->section);
+  if (t->dc != nullptr) DeleteDC(t->dc);
+  *t = MemoryTarget{};
+}
+
 // Runs this program again for one layout on a display of that layout's mode.
 inline bool runOnDisplay(const Layout& layout, const char* program) {
   std::fflush(stdout);
