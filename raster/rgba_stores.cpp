@@ -130,6 +130,28 @@ uint8_t storeSpan16(RenderContext* ctx) {
   return 0;
 }
 
+// Hands each fragment of the span (only the live ones when Masked) to store,
+// under one colour lock for the whole span.
+template <bool Masked, typename Store>
+uint8_t eachFragment(RenderContext* ctx, Store store) {
+  const SpanState& span = ctx->span;
+  __glLockColor(ctx);
+  Fragment f{};
+  f.y = span.y;
+  for (int32_t base = 0; base < span.length; base += 32) {
+    uint32_t word = Masked ? span.maskWords[base >> 5] : 0xFFFFFFFFu;
+    const int32_t n = span.length - base < 32 ? span.length - base : 32;
+    for (int32_t k = 0; k < n; ++k, word <<= 1) {
+      if ((word & 0x80000000u) == 0) continue;
+      f.x = span.x + base + k;
+      std::memcpy(f.color, span.fragmentColors[base + k], sizeof f.color);
+      store(&f);
+    }
+  }
+  __glUnlockColor(ctx);
+  return 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -141,53 +163,18 @@ void __glStoreRGBA32Alpha(ColorBuffer* cb, const Fragment* f) { storeFragment<4,
 void __glStoreRGBA32(ColorBuffer* cb, const Fragment* f) { storeFragment<4, false>(cb, f); }
 
 uint8_t __glStoreSpanRGBA(RenderContext* ctx) {
-  const SpanState& span = ctx->span;
-  ColorBuffer* cb = span.currentColorBuffer;
-  __glLockColor(ctx);
-  Fragment f{};
-  f.y = span.y;
-  for (int32_t i = 0; i < span.length; ++i) {
-    f.x = span.x + i;
-    std::memcpy(f.color, span.fragmentColors[i], sizeof f.color);
-    cb->storeFragment(cb, &f);
-  }
-  __glUnlockColor(ctx);
-  return 0;
+  ColorBuffer* cb = ctx->span.currentColorBuffer;
+  return eachFragment<false>(ctx, [cb](const Fragment* f) { cb->storeFragment(cb, f); });
 }
 
 uint8_t __glStoreSpanRGBAMasked(RenderContext* ctx) {
-  const SpanState& span = ctx->span;
-  ColorBuffer* cb = span.currentColorBuffer;
-  __glLockColor(ctx);
-  Fragment f{};
-  f.y = span.y;
-  for (int32_t base = 0; base < span.length; base += 32) {
-    uint32_t word = span.maskWords[base >> 5];
-    const int32_t n = span.length - base < 32 ? span.length - base : 32;
-    for (int32_t k = 0; k < n; ++k, word <<= 1) {
-      if ((word & 0x80000000u) == 0) continue;
-      f.x = span.x + base + k;
-      std::memcpy(f.color, span.fragmentColors[base + k], sizeof f.color);
-      cb->storeFragment(cb, &f);
-    }
-  }
-  __glUnlockColor(ctx);
-  return 0;
+  ColorBuffer* cb = ctx->span.currentColorBuffer;
+  return eachFragment<true>(ctx, [cb](const Fragment* f) { cb->storeFragment(cb, f); });
 }
 
 uint8_t __glStoreSpanRGBA16(RenderContext* ctx) {
-  const SpanState& span = ctx->span;
-  ColorBuffer* cb = span.currentColorBuffer;
-  __glLockColor(ctx);
-  Fragment f{};
-  f.y = span.y;
-  for (int32_t i = 0; i < span.length; ++i) {
-    f.x = span.x + i;
-    std::memcpy(f.color, span.fragmentColors[i], sizeof f.color);
-    storePixel<2, false>(ctx, cb, &f);
-  }
-  __glUnlockColor(ctx);
-  return 0;
+  ColorBuffer* cb = ctx->span.currentColorBuffer;
+  return eachFragment<false>(ctx, [ctx, cb](const Fragment* f) { storePixel<2, false>(ctx, cb, f); });
 }
 
 uint8_t __glStoreSpanRGBA16Fast(RenderContext* ctx) { return storeSpan16<false>(ctx); }
