@@ -3,6 +3,7 @@
 // library yet are represented by the renderers that draw nothing, so that
 // every slot always holds a procedure that may be called.
 #include "geometry/assembly_procs.h"
+#include "raster/points.h"
 #include "raster/triangle_procs.h"
 
 namespace {
@@ -21,12 +22,38 @@ void __glNullLine(RenderContext*, VertexRecord*, VertexRecord*) {}
 void __glNopTriangle(RenderContext*, VertexRecord*, VertexRecord*, VertexRecord*) {}
 
 void __glPickPointProcs(RenderContext* ctx) {
+  using namespace rasterkey;
   PrimitiveProcs& p = ctx->primitives;
-  // Primitive assembly's point vertex procedures, the feedback and selection
-  // points and the point rasterisers all come with their own subsystems.
-  p.pointVertexProc = __glNullPoint;
-  p.pointProc = __glNullPoint;
-  p.pointProcInner = __glNullPoint;
+  const uint32_t key = ctx->rasterKey;
+  p.pointVertexProc = ctx->derived.frontNeeds != 0 ? __glPointVertexLit : __glPointVertex;
+  if (ctx->renderMode == GL_FEEDBACK || ctx->renderMode == GL_SELECT) {
+    // Feedback and selection points come with their subsystem.
+    p.pointProc = __glNullPoint;
+    p.pointProcInner = __glNullPoint;
+    return;
+  }
+
+  const bool smooth = (ctx->enable.enables & kEnablePointSmooth) != 0;
+  PointRenderProc choice;
+  if (smooth) {
+    choice = ctx->modes.colorIndexMode ? __glRenderPointAntiAliasCI : __glRenderPointAntiAliasRGBA;
+  } else if (ctx->point.aliasedSize != 1) {
+    choice = __glRenderPointWide;
+  } else if (key & kTexture) {
+    choice = __glRenderPointTextured;
+  } else {
+    choice = __glRenderPoint;
+  }
+  p.pointProc = choice;
+  p.pointProcInner = choice;
+  // Antialiased points fog their own fragments when fog is per fragment;
+  // wrapping them as well would fog them twice.
+  const bool vertexFogOnFlat = (key & kVertexFog) && !(key & kSmooth);
+  if (vertexFogOnFlat || ((key & kFragmentFog) && !smooth)) p.pointProc = __glRenderPointFog;
+  if (nullPrimitives(ctx)) {
+    p.pointProc = __glNullPoint;
+    p.pointProcInner = __glNullPoint;
+  }
 }
 
 void __glPickLineProcs(RenderContext* ctx) {
