@@ -215,7 +215,7 @@ void __glValidate(RenderContext* ctx) {
     p.triangle(ctx);
   }
   if (any(dirty::kGeneral | dirty::kPoint | dirty::kLighting)) p.point(ctx);
-  if (any(dirty::kGeneral | dirty::kLine | dirty::kLighting)) p.line(ctx);
+  if (any(dirty::kGeneral | dirty::kLine | dirty::kLighting | dirty::kDepth)) p.line(ctx);
   if (any(dirty::kGeneral | dirty::kPixel | dirty::kLighting)) p.pixel(ctx);
   if (general) p.vertexArrays(ctx);
   v.pickVcacheProcs(ctx);

@@ -57,6 +57,8 @@ using FogBlendProc = void (*)(RenderContext* ctx, float* out, const float* in, f
 using FogFragmentProc = void (*)(RenderContext* ctx, Fragment* fragment, float eyeZ);
 // (set-up block, s, t, q) -> level-of-detail rho of that vertex
 using PolygonRhoProc = float (*)(RenderContext* ctx, const TriangleSetup* setup, float s, float t, float q);
+// (s, t, q) of a line's vertex -> its level-of-detail rho
+using LineRhoProc = float (*)(RenderContext* ctx, float s, float t, float q);
 
 // The renderer slots the point, line and triangle pickers fill.
 struct PrimitiveProcs {
@@ -73,6 +75,7 @@ struct PrimitiveProcs {
   FogBlendProc fogBlendProc;
   PolygonRhoProc polygonRhoProc;
   FogFragmentProc fogProc;  // single fragments of points and pixel rectangles
+  LineRhoProc lineRhoProc;  // null: textured lines sample with rho 0
 };
 
 // Array-pipeline flag: the pickers install renderers that draw nothing.

@@ -14,6 +14,7 @@
 #include "vevuror/display_list.h"
 #include "vevuror/drawable_records.h"
 #include "vevuror/lighting_state.h"
+#include "vevuror/line_state.h"
 #include "vevuror/edge_walker.h"
 #include "vevuror/span_state.h"
 #include "vevuror/gl_state.h"
@@ -260,6 +261,7 @@ struct RenderContext {
   AssemblyProcs assembly;
   SpanPipeline spanPipeline;
   SpanStageSources spanStageSources;
+  LinePipeline linePipeline;
   FragmentStoreProc fragmentStoreProc;  // tests, then the colour store
   FragmentStoreProc colorStoreProc;
   TextureProc textureProc;
@@ -303,6 +305,7 @@ struct RenderContext {
   uint32_t* spanMasks;
   uint32_t rasterKey;
   SpanState span;
+  LineState lineState;
   PixelTransferCache pixelCache;
   EdgeWalker edgeWalker;
   TriangleSetup triangleSetup;

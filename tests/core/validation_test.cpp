@@ -220,8 +220,10 @@ TEST_F(PickerSpies, OnlyThePickersAChangeDirtiedRun) {
   EXPECT_EQ(validate(), (Runs{"point", "vcache"}));
   glCullFace(GL_FRONT);
   EXPECT_EQ(validate(), (Runs{"vertex", "span", "triangle", "vcache"}));
+  // The line picker reads the depth function too: GL_NEVER empties the line
+  // span procedure, and a later function must bring it back.
   glDepthFunc(GL_GREATER);
-  EXPECT_EQ(validate(), (Runs{"depth", "vertex", "span", "triangle", "vcache"}));
+  EXPECT_EQ(validate(), (Runs{"depth", "vertex", "span", "triangle", "line", "vcache"}));
   c->dirtyGeneral |= dirty::kPolygonStipple;
   __glBeginMode = kBeginValidate;
   EXPECT_EQ(validate(), (Runs{"stipple", "vcache"}));
