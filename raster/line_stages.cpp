@@ -20,24 +20,7 @@ namespace {
 // alive or not, so that it can follow the pixel walk: test(i, alive).
 template <typename Test>
 uint8_t plainLineTest(RenderContext* ctx, Test& test) {
-  SpanState& span = ctx->span;
-  const int32_t n = span.length;
-  int32_t failed = 0;
-  for (int32_t base = 0; base < n; base += 32) {
-    uint32_t word = 0xFFFFFFFFu;
-    const int32_t end = n - base < 32 ? n : base + 32;
-    uint32_t bit = 0x80000000u;
-    for (int32_t i = base; i < end; ++i, bit >>= 1) {
-      if (!test(i, true)) {
-        word &= ~bit;
-        ++failed;
-      }
-    }
-    span.maskWords[base >> 5] = word;
-  }
-  if (failed == 0) return 0;
-  if (failed == n) span.allRejected = 1;
-  return 1;
+  return __glPlainSpanTest(ctx, [&test](int32_t i) { return test(i, true); });
 }
 
 template <typename Test>

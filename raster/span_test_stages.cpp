@@ -7,31 +7,8 @@
 
 namespace {
 
-// The plain form writes every mask word from scratch and reports whether
-// anything failed; the masked form tests only live fragments and reports
-// whether none is left. Test(i) decides fragment i and does its side effects.
-template <typename Test>
-uint8_t plainTest(RenderContext* ctx, Test test) {
-  SpanState& span = ctx->span;
-  const int32_t n = span.length;
-  int32_t failed = 0;
-  for (int32_t base = 0; base < n; base += 32) {
-    uint32_t word = 0xFFFFFFFFu;
-    const int32_t end = n - base < 32 ? n : base + 32;
-    uint32_t bit = 0x80000000u;
-    for (int32_t i = base; i < end; ++i, bit >>= 1) {
-      if (!test(i)) {
-        word &= ~bit;
-        ++failed;
-      }
-    }
-    span.maskWords[base >> 5] = word;
-  }
-  if (failed == 0) return 0;
-  if (failed == n) span.allRejected = 1;
-  return 1;
-}
-
+// The masked form: only live fragments are tested; the result says whether
+// none is left.
 template <typename Test>
 uint8_t maskedTest(RenderContext* ctx, Test test) {
   SpanState& span = ctx->span;
@@ -280,7 +257,7 @@ extern "C" {
 
 uint8_t __glAlphaTestSpan(RenderContext* ctx) {
   if (ctx->front->alphaTestTable == nullptr) return rejectAll(ctx);
-  return plainTest(ctx, alphaTest(ctx));
+  return __glPlainSpanTest(ctx, alphaTest(ctx));
 }
 uint8_t __glAlphaTestSpanMasked(RenderContext* ctx) {
   if (ctx->front->alphaTestTable == nullptr) return rejectAll(ctx);
@@ -289,7 +266,7 @@ uint8_t __glAlphaTestSpanMasked(RenderContext* ctx) {
 
 uint8_t __glIndexTestSpan(RenderContext* ctx) {
   if (ctx->front->indexTestTable == nullptr) return rejectAll(ctx);
-  return plainTest(ctx, indexTest(ctx));
+  return __glPlainSpanTest(ctx, indexTest(ctx));
 }
 uint8_t __glIndexTestSpanMasked(RenderContext* ctx) {
   if (ctx->front->indexTestTable == nullptr) return rejectAll(ctx);
@@ -298,7 +275,7 @@ uint8_t __glIndexTestSpanMasked(RenderContext* ctx) {
 
 uint8_t __glStencilTestSpan(RenderContext* ctx) {
   if (stencilTablesMissing(ctx->stencilBuffer)) return rejectAll(ctx);
-  return plainTest(ctx, stencilTest(ctx));
+  return __glPlainSpanTest(ctx, stencilTest(ctx));
 }
 uint8_t __glStencilTestSpanMasked(RenderContext* ctx) {
   if (stencilTablesMissing(ctx->stencilBuffer)) return rejectAll(ctx);
@@ -319,7 +296,7 @@ uint8_t __glStencilPassSpanMasked(RenderContext* ctx) {
 
 uint8_t __glDepthTestSpan(RenderContext* ctx) {
   const DepthValues d = plainDepth(ctx);
-  return plainTest(ctx, DepthTest{&d});
+  return __glPlainSpanTest(ctx, DepthTest{&d});
 }
 uint8_t __glDepthTestSpanMasked(RenderContext* ctx) {
   const DepthValues d = plainDepth(ctx);
@@ -328,7 +305,7 @@ uint8_t __glDepthTestSpanMasked(RenderContext* ctx) {
 
 uint8_t __glDepthTestSpanOffset(RenderContext* ctx) {
   const DepthValues d = offsetDepth(ctx);
-  return plainTest(ctx, DepthTest{&d});
+  return __glPlainSpanTest(ctx, DepthTest{&d});
 }
 uint8_t __glDepthTestSpanOffsetMasked(RenderContext* ctx) {
   const DepthValues d = offsetDepth(ctx);
@@ -338,7 +315,7 @@ uint8_t __glDepthTestSpanOffsetMasked(RenderContext* ctx) {
 uint8_t __glDepthStencilTestSpan(RenderContext* ctx) {
   if (stencilTablesMissing(ctx->stencilBuffer)) return rejectAll(ctx);
   const DepthValues d = plainDepth(ctx);
-  return plainTest(ctx, depthStencilTest(ctx, &d));
+  return __glPlainSpanTest(ctx, depthStencilTest(ctx, &d));
 }
 uint8_t __glDepthStencilTestSpanMasked(RenderContext* ctx) {
   if (stencilTablesMissing(ctx->stencilBuffer)) return rejectAll(ctx);
@@ -349,7 +326,7 @@ uint8_t __glDepthStencilTestSpanMasked(RenderContext* ctx) {
 uint8_t __glDepthStencilTestSpanOffset(RenderContext* ctx) {
   if (stencilTablesMissing(ctx->stencilBuffer)) return rejectAll(ctx);
   const DepthValues d = offsetDepth(ctx);
-  return plainTest(ctx, depthStencilTest(ctx, &d));
+  return __glPlainSpanTest(ctx, depthStencilTest(ctx, &d));
 }
 uint8_t __glDepthStencilTestSpanOffsetMasked(RenderContext* ctx) {
   if (stencilTablesMissing(ctx->stencilBuffer)) return rejectAll(ctx);

@@ -71,3 +71,29 @@ inline uint32_t __glIndexTestIndex(float index, uint32_t mask) {
   if (!(index > -2147483648.0f && index < 2147483648.0f)) return 0;
   return static_cast<uint32_t>(static_cast<int32_t>(index)) & mask;
 }
+
+// The plain form of a testing stage: test(i) decides fragment i (and does its
+// side effects); every mask word is written from scratch, the result says
+// whether anything failed and the all-rejected flag is set when nothing passed.
+template <typename Test>
+inline uint8_t __glPlainSpanTest(RenderContext* ctx, Test test) {
+  SpanState& span = ctx->span;
+  const int32_t n = span.length;
+  int32_t failed = 0;
+  for (int32_t base = 0; base < n; base += 32) {
+    uint32_t word = 0xFFFFFFFFu;
+    const int32_t end = n - base < 32 ? n : base + 32;
+    uint32_t bit = 0x80000000u;
+    for (int32_t i = base; i < end; ++i, bit >>= 1) {
+      if (!test(i)) {
+        word &= ~bit;
+        ++failed;
+      }
+    }
+    span.maskWords[base >> 5] = word;
+  }
+  if (failed == 0) return 0;
+  if (failed == n) span.allRejected = 1;
+  return 1;
+}
+
