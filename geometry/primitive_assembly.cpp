@@ -80,20 +80,20 @@ void __glBeginPoints(RenderContext* ctx) {
 
 void __glEndPoints(RenderContext* ctx) { endPrimitive(ctx); }
 
+// Takes a vertex of a primitive that is not complete yet, with the edge flag
+// in force, and moves to the state that waits for the next one.
+inline void collectVertex(RenderContext* ctx, VertexRecord* v, VertexProc next) {
+  v->edgeFlag = currentFlag(ctx);
+  nextVertex(ctx) = v + 1;
+  ctx->vertexProc = next;
+}
+
 // GL_TRIANGLES: records 0, 1, 2.
 void __glBeginTriangles(RenderContext* ctx) { begin(ctx, __glTrianglesFirstVertex); }
 
-void __glTrianglesFirstVertex(RenderContext* ctx, VertexRecord* v) {
-  v->edgeFlag = currentFlag(ctx);
-  nextVertex(ctx) = v + 1;
-  ctx->vertexProc = __glTrianglesSecondVertex;
-}
+void __glTrianglesFirstVertex(RenderContext* ctx, VertexRecord* v) { collectVertex(ctx, v, __glTrianglesSecondVertex); }
 
-void __glTrianglesSecondVertex(RenderContext* ctx, VertexRecord* v) {
-  v->edgeFlag = currentFlag(ctx);
-  nextVertex(ctx) = v + 1;
-  ctx->vertexProc = __glTrianglesThirdVertex;
-}
+void __glTrianglesSecondVertex(RenderContext* ctx, VertexRecord* v) { collectVertex(ctx, v, __glTrianglesThirdVertex); }
 
 void __glTrianglesThirdVertex(RenderContext* ctx, VertexRecord* v) {
   v->edgeFlag = currentFlag(ctx);
@@ -174,23 +174,11 @@ void __glTriangleFanVertex(RenderContext* ctx, VertexRecord* v) {
 // GL_QUADS: records 0 to 3.
 void __glBeginQuads(RenderContext* ctx) { begin(ctx, __glQuadsFirstVertex); }
 
-void __glQuadsFirstVertex(RenderContext* ctx, VertexRecord* v) {
-  v->edgeFlag = currentFlag(ctx);
-  nextVertex(ctx) = v + 1;
-  ctx->vertexProc = __glQuadsSecondVertex;
-}
+void __glQuadsFirstVertex(RenderContext* ctx, VertexRecord* v) { collectVertex(ctx, v, __glQuadsSecondVertex); }
 
-void __glQuadsSecondVertex(RenderContext* ctx, VertexRecord* v) {
-  v->edgeFlag = currentFlag(ctx);
-  nextVertex(ctx) = v + 1;
-  ctx->vertexProc = __glQuadsThirdVertex;
-}
+void __glQuadsSecondVertex(RenderContext* ctx, VertexRecord* v) { collectVertex(ctx, v, __glQuadsThirdVertex); }
 
-void __glQuadsThirdVertex(RenderContext* ctx, VertexRecord* v) {
-  v->edgeFlag = currentFlag(ctx);
-  nextVertex(ctx) = v + 1;
-  ctx->vertexProc = __glQuadsFourthVertex;
-}
+void __glQuadsThirdVertex(RenderContext* ctx, VertexRecord* v) { collectVertex(ctx, v, __glQuadsFourthVertex); }
 
 void __glQuadsFourthVertex(RenderContext* ctx, VertexRecord* v) {
   v->edgeFlag = currentFlag(ctx);

@@ -12,10 +12,6 @@ namespace {
 
 using Info = PixelSpanInfo;
 
-int32_t storedElements(const PixelImageLayout& l, int32_t width) {
-  const int32_t perGroup = l.elementBytes > 0 ? l.groupBytes / l.elementBytes : 0;
-  return width * perGroup;
-}
 int32_t workingElements(const Info* info) { return info->width * info->dst.components; }
 
 // Reduction: the RGBA channels the destination takes, in its order.

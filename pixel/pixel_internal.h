@@ -25,6 +25,14 @@ inline constexpr std::array<float, 256> kUbyteToFloat = [] {
   return t;
 }();
 
+// Elements per row as stored in memory: fixed by the layout, whatever
+// component count later stages give the row (a packed type's one element per
+// pixel included).
+inline int32_t storedElements(const PixelImageLayout& l, int32_t width) {
+  const int32_t perGroup = l.elementBytes > 0 ? l.groupBytes / l.elementBytes : 0;
+  return width * perGroup;
+}
+
 constexpr uint32_t kDirtyPixel = 0x10;
 
 inline void markPixelStateChanged(RenderContext* ctx) {

@@ -9,13 +9,6 @@ namespace {
 
 using Info = PixelSpanInfo;
 
-// Elements per row as stored in memory: fixed by the layout, whatever
-// component count later stages give the row (a packed type's one element per
-// pixel included).
-int32_t storedElements(const PixelImageLayout& l, int32_t width) {
-  const int32_t perGroup = l.elementBytes > 0 ? l.groupBytes / l.elementBytes : 0;
-  return width * perGroup;
-}
 int32_t workingElements(const Info* info) { return info->width * info->src.components; }
 
 template <int Bytes>

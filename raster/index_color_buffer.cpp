@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "raster/buffer_binding.h"
+#include "raster/rgba_color_buffer.h"
 #include "raster/store_tables.h"
 
 namespace {
@@ -109,10 +110,10 @@ bool clampRect(const ColorBuffer* buffer, int32_t& x0, int32_t& y0, int32_t& x1,
   return x1 > x0 && y1 > y0;
 }
 
-void clearOverClipBox(ColorBuffer* buffer, IndexClearRectProc rect) {
+void clearOverClipBox(ColorBuffer* buffer, ClearRectProc rect) {
   RenderContext* ctx = buffer->head.owner;
   if ((ctx->rasterKey & kKeyWindowClipped) != 0) {
-    __glForEachClipRectCI(buffer, rect);
+    __glForEachClipRect(buffer, rect);
     return;
   }
   const int32_t* box = ctx->windowClipBox;
@@ -208,23 +209,6 @@ void __glClearIndexColorBuffer(ColorBuffer* buffer) { clearOverClipBox(buffer, _
 void __glClearIndex8Dither(ColorBuffer* buffer) { clearOverClipBox(buffer, __glClearIndex8DitherRect); }
 void __glClearIndex8(ColorBuffer* buffer) { clearOverClipBox(buffer, __glClearIndex8Rect); }
 
-void __glForEachClipRectCI(ColorBuffer* buffer, IndexClearRectProc proc) {
-  RenderContext* ctx = buffer->head.owner;
-  const DrawableBuffers* drawable = ctx->drawable;
-  const int32_t bx = ctx->limits.windowBiasX, by = ctx->limits.windowBiasY;
-  // The window-system layer is asked (through setClip) to keep the visible
-  // rectangles inside the clip box, but a drawable without setClip hands them
-  // over whole: only the part inside the clip box (the scissor box) is cleared.
-  const int32_t* box = ctx->windowClipBox;
-  __glLockBuffers(ctx);
-  for (int32_t i = 0; i < drawable->visibleRectCount; ++i) {
-    const VisibleRect& r = drawable->visibleRects[i];
-    const int32_t x0 = std::max(bx + r.left, box[0]), y0 = std::max(by + r.top, box[1]);
-    const int32_t x1 = std::min(bx + r.right, box[2]), y1 = std::min(by + r.bottom, box[3]);
-    if (x0 < x1 && y0 < y1) proc(buffer, x0, y0, x1, y1);
-  }
-  __glUnlockBuffers(ctx);
-}
 
 void __glClearIndexRect(ColorBuffer* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   RenderContext* ctx = buffer->head.owner;

@@ -2,7 +2,6 @@
 #pragma once
 #include "vevuror/render_context.h"
 
-using IndexClearRectProc = void (*)(ColorBuffer* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 
 extern "C" {
 void __glInitIndexColorBuffer(ColorBuffer* buffer, RenderContext* ctx);
@@ -23,7 +22,6 @@ uint8_t __glStoreSpanIndexMasked(RenderContext* ctx);
 
 void __glClearIndexColorBuffer(ColorBuffer* buffer);
 void __glClearIndexRect(ColorBuffer* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
-void __glForEachClipRectCI(ColorBuffer* buffer, IndexClearRectProc proc);
 void __glClearIndex8Dither(ColorBuffer* buffer);
 void __glClearIndex8DitherRect(ColorBuffer* buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 void __glClearIndex8(ColorBuffer* buffer);
